@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Every user choice of the program, one field per key of "duzere.ini".
+// Field names are the keys; flags are 0 or 1.
+struct Settings {
+    // Group "PDF creation"
+    int64_t JpgCompression = 1;
+    int64_t JpgQuality = 8;
+    int64_t ImageScaling = 100;
+    int64_t ResizeOnlyIfWider = 0;
+    int64_t PaperOrientation = 1;
+    int64_t PaperFormat = 5;
+    int64_t PdfStartup = 1;
+    int64_t EnlargeToFit = 0;
+    int64_t KeepAspect = 1;
+    int64_t DisplayHeader = 0;
+    int64_t HeaderFontSize = 10;
+    int64_t HeaderDisplayWhat = 1;
+    int64_t HeaderDisplayWhere = 1;
+    int64_t HeaderDisplayAlign = 1;
+    QString DocAuthor;
+    QString DocTitle;
+    int64_t SaveAuthor = 0;
+    int64_t SaveTitle = 0;
+
+    // Group "Thumbnail"
+    int64_t ThumbLocked = 1;
+    int64_t ThumbSide = 2;
+    int64_t ThumbSize = 2;
+    int64_t ThumbColor = 1;
+
+    // Group "General"
+    int64_t StayOnTop = 0;
+    int64_t RememberWinPos = 0;
+    int64_t ShowThumbs = 0;
+    int64_t X = 0;
+    int64_t Y = 0;
+    int64_t W = 600;
+    int64_t H = 400;
+    int64_t RememberLastDirectory = 1;
+    int64_t SaveSameDirAsFiles = 0;
+    QString LastDirectory;
+    int64_t ClearBeforeDrop = 0;
+    int64_t ShowOptions = 1;
+    int64_t ShowFullPath = 0;
+    int64_t SortAfterDrop = 1;
+    int64_t OpenPdf = 0;
+    int64_t OpenDir = 1;
+    int64_t Confirmations = 1;
+    int64_t MemoryLoad = 1;
+    int64_t ShowSizeCondensed = 1;
+    int64_t SortIncludingPath = 0;
+    int64_t Preprocessing = 1;
+    int64_t DocTitleFromFileName = 0;
+    int64_t DeleteLogIfSuccessful = 0;
+    int64_t EnableSubFolders = 0;
+    int64_t JpgNoRecompression = 0;
+};
