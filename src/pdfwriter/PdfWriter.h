@@ -1,0 +1,61 @@
+#pragma once
+
+// The program's own PDF writer: one library-wide document, built by a
+// sequence of calls and written in one pass by pdf_Save. Every operation that
+// can fail returns 0 or an error code and keeps a sticky error record that only
+// pdf_Reset clears. Texts are std::string holding UTF-8 bytes.
+
+#include <cstdint>
+#include <string>
+
+// Orientations for pdf_Create and pdf_AddPage.
+inline constexpr int PDF_ORIENTATION_PORTRAIT = 1;
+inline constexpr int PDF_ORIENTATION_LANDSCAPE = 2;
+
+// User units for pdf_Create.
+inline constexpr int PDF_UNIT_POINT = 1;
+inline constexpr int PDF_UNIT_MILLIMETRE = 2;
+inline constexpr int PDF_UNIT_INCH = 3;
+
+// Viewer start-up for pdf_SetDisplayMode.
+inline constexpr int PDF_ZOOM_FIT_PAGE = 1;
+inline constexpr int PDF_ZOOM_FIT_WIDTH = 2;
+inline constexpr int PDF_ZOOM_ACTUAL_SIZE = 3;
+inline constexpr int PDF_ZOOM_FULL_SCREEN = 4;
+inline constexpr int PDF_LAYOUT_SINGLE_PAGE = 1;
+inline constexpr int PDF_LAYOUT_ONE_COLUMN = 2;
+
+// Image data kinds and colours for pdf_ImageFromMem.
+inline constexpr int PDF_IMAGE_JPEG = 1;
+inline constexpr int PDF_IMAGE_PNG = 2;
+inline constexpr int PDF_COLOUR_RGB = 1;
+inline constexpr int PDF_COLOUR_INDEXED = 2;
+inline constexpr int PDF_COLOUR_GREY = 3;
+
+// Error codes.
+inline constexpr int64_t PDF_ERROR_NONE = 0;
+inline constexpr int64_t PDF_ERROR_OUT_OF_MEMORY = 1;
+inline constexpr int64_t PDF_ERROR_INVALID_PARAMETERS = 2;
+inline constexpr int64_t PDF_ERROR_FILE_CREATION = 3;
+inline constexpr int64_t PDF_ERROR_FILE_IO = 4;
+inline constexpr int64_t PDF_ERROR_PNG = 5;
+
+int pdf_Reset();
+int pdf_Create(int orientation, const std::string& pageFormat, int unit);
+int pdf_SetDisplayMode(int zoomMode, int layoutMode);
+int pdf_SetTitle(const std::string& text);
+int pdf_SetAuthor(const std::string& text);
+int pdf_SetCreator(const std::string& text);
+int pdf_SetFont(const std::string& name, int64_t size);
+int pdf_AddPage(int orientation, const std::string& pageFormat);
+int pdf_ImageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
+                     int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
+                     float width, float height);
+int pdf_SetXY(float x, float y);
+int pdf_Cell(float width, float height, const std::string& text, int border, int alignment);
+float pdf_GetStringWidth(const std::string& text);
+int pdf_Save(const std::string& path);
+int64_t pdf_GetErrorCode();
+std::string pdf_GetErrorMessage();
+float pdf_PointsToMillimetres(int64_t points);
+float pdf_MillimetresToPoints(float millimetres);
