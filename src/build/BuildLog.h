@@ -1,0 +1,81 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The plain-text log written beside each PDF, and the run counters the build
+// job reads afterwards. Lines end with CR LF; text is UTF-8.
+
+struct BuildLogState {
+    QString logPath;
+    QString pdfPath;
+    std::unique_ptr<QFile> logFile; // none when the file could not be created
+    int64_t startTime = 0;          // local time in seconds, see LocalClockSeconds
+    int64_t endTime = 0;
+    int64_t pagesAdded = 0;
+    int64_t filesMissing = 0;
+    int64_t filesSkipped = 0;
+    int64_t bytesRead = 0; // sum of the source sizes of the pages added
+
+    // The clock read at open and close; LocalClockSeconds when empty. Kept by
+    // OpenBuildLog so that tests can fix the times of a whole log.
+    std::function<int64_t()> clock;
+    // The date mask of the summary; LocaleDateMask() at the close when empty.
+    std::optional<QString> dateMask;
+};
+
+// Reasons for LogFileSkipped.
+inline constexpr int kSkippedUnsupportedType = 1;
+inline constexpr int kSkippedJpegNotStored = 2;
+
+// The local date and time now as seconds since 1970-01-01 00:00:00, the local
+// time taken as if it were UTC.
+int64_t LocalClockSeconds();
+
+// The log's name: the PDF's own name with ".log" appended, in the PDF's folder
+// ("album.pdf" gives "album.pdf.log", "album" gives "album.log"). Both "/" and
+// "\" separate folders.
+QString MakeLogFileName(const QString& pdfPath);
+
+// Stores both paths, creates the log file anew (replacing one of that name),
+// sets the start time, zeroes the counters and writes the header with the
+// settings in force. A log that cannot be created leaves logFile empty; the
+// counters count all the same.
+void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& creatorText,
+                  const QString& pdfPath, const QString& logPath);
+
+void LogFileMissing(BuildLogState& log, const QString& path);
+
+// reason: kSkippedUnsupportedType or kSkippedJpegNotStored.
+void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
+
+// sourceSize is the size of the image file, encodedSize that of the data that
+// went into the PDF.
+void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize, int64_t encodedSize);
+
+// Sets the end time, writes the summary (reading the size of the file at
+// pdfPath now) and closes the file. Counters and paths stay readable.
+void CloseBuildLog(BuildLogState& log);
+
+// Deletes the file named logPath, closing it first if it is still open.
+// Returns whether a file was removed.
+bool DeleteBuildLog(BuildLogState& log);
+
+// The date mask of the user's locale, from its short-date order and separator.
+QString LocaleDateMask();
+// The mask for a given order code ("0" month-day-year, "1" day-month-year, "2"
+// year-month-day) and separator: "%dd/%mm/%yy" when the order is unknown, "/"
+// in place of an unknown separator, empty for any other order.
+QString LocaleDateMask(const std::optional<QString>& order,
+                       const std::optional<QString>& separator);
+
+// `seconds` (counted as UTC) through a mask of "%dd" day, "%mm" month, "%yy"
+// two-digit year, "%hh" hour, "%ii" minutes and "%ss" seconds, each two digits;
+// other characters are copied.
+QString FormatLogTime(int64_t seconds, const QString& mask);
