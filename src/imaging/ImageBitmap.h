@@ -1,0 +1,83 @@
+#pragma once
+
+// A loaded image. It knows its format, pixel size and pixel format from the
+// file's header and decodes its pixels only when they are first needed, so that
+// a JPEG copied into a PDF unchanged is never decoded. A bitmap is a movable
+// handle: it is never shared between threads, and release() frees what it
+// holds.
+
+#include <QImage>
+#include <QString>
+#include <string>
+
+namespace imaging {
+
+// Where the bitmap's pixels come from.
+enum class ImageFormat {
+    None, // a null bitmap
+    Jpeg,
+    Png,
+    Bmp,
+    Tiff,
+    Gif,
+    Memory, // made in memory by an operation (redrawn or scaled)
+};
+
+// How the pixels are stored in the source.
+enum class PixelFormat {
+    Unknown,
+    Indexed, // palette or 1-bit
+    Grey8,
+    Grey16,
+    Rgb24, // three 8-bit colour components (RGB or YCbCr for a JPEG)
+    Argb32,
+    Rgb48,
+    Argb64,
+    Cmyk32, // CMYK or YCCK JPEG
+};
+
+class ImageBitmap {
+  public:
+    ImageBitmap() = default;
+    ImageBitmap(ImageBitmap&& other) noexcept;
+    ImageBitmap& operator=(ImageBitmap&& other) noexcept;
+    ImageBitmap(const ImageBitmap&) = delete;
+    ImageBitmap& operator=(const ImageBitmap&) = delete;
+    ~ImageBitmap() = default;
+
+    // An in-memory bitmap holding the image (Format_RGB888 expected).
+    static ImageBitmap fromImage(QImage image);
+
+    bool isNull() const { return m_format == ImageFormat::None; }
+    ImageFormat format() const { return m_format; }
+    bool isJpeg() const { return m_format == ImageFormat::Jpeg; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    PixelFormat pixelFormat() const { return m_pixelFormat; }
+    // The JPEG can go into a PDF unchanged as an RGB image.
+    bool isJpegRgb24() const { return isJpeg() && m_pixelFormat == PixelFormat::Rgb24; }
+    QString path() const { return m_path; }
+
+    bool isDecoded() const { return !m_image.isNull(); }
+    // Decodes the pixels once: IMAGING_OK, IMAGING_OUT_OF_MEMORY, or
+    // IMAGING_UNKNOWN_FORMAT for truncated or corrupt data (never a half-decoded
+    // image). A null bitmap gives IMAGING_INVALID_PARAMETER.
+    int decode();
+    // The decoded pixels; a null image until decode() succeeded.
+    const QImage& image() const { return m_image; }
+
+    // Frees the pixels and forgets the file; the bitmap becomes null.
+    void release();
+
+  private:
+    friend int LoadImageFile(const std::string& path, ImageBitmap& bitmap);
+
+    ImageFormat m_format = ImageFormat::None;
+    PixelFormat m_pixelFormat = PixelFormat::Unknown;
+    int m_width = 0;
+    int m_height = 0;
+    QString m_path;
+    QImage m_image;
+};
+
+} // namespace imaging
