@@ -12,7 +12,7 @@ enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 class UserMessages {
-public:
+  public:
     virtual ~UserMessages() = default;
 
     virtual MessageAnswer ShowMessage(const QString& text, MessageIcon icon,

@@ -1,0 +1,175 @@
+#include "filelist/DroppedFiles.h"
+
+#include "filelist/FileItem.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+QStringList SplitDroppedText(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString FileNameWithoutExtension(const QString& path) {
+    QString name = FileNamePart(path);
+    const qsizetype lastPoint = name.lastIndexOf(QLatin1Char('.'));
+    if (lastPoint < 0) {
+        return name;
+    }
+    QString extension = name.mid(lastPoint + 1);
+    if (extension.contains(QLatin1Char(' '))) {
+        extension.clear();
+    }
+    return name.remove(QLatin1Char('.') + extension);
+}
+
+QString SuggestedPdfName(const QStringList& droppedPaths, int64_t addedCount) {
+    if (addedCount != 0 || droppedPaths.size() != 1) {
+        return {};
+    }
+    const QString& path = droppedPaths.front();
+    if (QFileInfo(path).isDir()) {
+        QString folder = path;
+        while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\'))) {
+            folder.chop(1);
+        }
+        return FileNamePart(folder) + QStringLiteral(".pdf");
+    }
+    return FileNameWithoutExtension(path) + QStringLiteral(".pdf");
+}
+
+int ThumbnailSize(int64_t thumbSize) {
+    switch (thumbSize) {
+    case 2:
+        return 300;
+    case 3:
+        return 400;
+    default:
+        return 250;
+    }
+}
+
+namespace {
+
+QString JoinPath(const QString& folder, const QString& name) {
+    return folder.endsWith(QDir::separator()) || folder.endsWith('/') ? folder + name
+                                                                      : folder + '/' + name;
+}
+
+#ifdef Q_OS_UNIX
+
+struct Expander {
+    bool includeSubFolders;
+    FolderExpansion result;
+    // Folders being expanded, by their real path: a link back into one of them
+    // is not followed again, so that the expansion ends.
+    std::set<std::string> foldersInProgress;
+
+    void expand(const QString& folder) {
+        const QByteArray encodedFolder = QFile::encodeName(folder);
+        char realPath[PATH_MAX];
+        if (!realpath(encodedFolder.constData(), realPath) ||
+            !foldersInProgress.insert(realPath).second) {
+            return;
+        }
+        expandListed(folder, encodedFolder);
+        foldersInProgress.erase(realPath);
+    }
+
+    void expandListed(const QString& folder, const QByteArray& encodedFolder) {
+        DIR* dir = opendir(encodedFolder.constData());
+        if (!dir) {
+            return; // an unreadable folder is passed over
+        }
+        // Directory order is arbitrary; name order makes a drop repeatable.
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+
+        for (const std::string& name : names) {
+            QStringDecoder strictUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = strictUtf8(QByteArrayView(name.data(), qsizetype(name.size())));
+            const QString path = JoinPath(folder, decoded);
+            if (strictUtf8.hasError()) {
+                result.unusableNames.append(path);
+                continue;
+            }
+            struct stat info;
+            const QByteArray encodedPath = encodedFolder + '/' + QByteArray::fromStdString(name);
+            if (stat(encodedPath.constData(), &info) != 0) {
+                result.paths.append(path); // a dangling link: listed, found missing later
+            } else if (S_ISDIR(info.st_mode)) {
+                if (includeSubFolders) {
+                    expand(path);
+                }
+            } else if (S_ISREG(info.st_mode)) {
+                result.paths.append(path);
+            }
+            // Devices, pipes and sockets are not image files, and reading a
+            // pipe could block the program.
+        }
+    }
+};
+
+#else
+
+struct Expander {
+    bool includeSubFolders;
+    FolderExpansion result;
+    QSet<QString> foldersInProgress;
+
+    void expand(const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || foldersInProgress.contains(canonical)) {
+            return;
+        }
+        foldersInProgress.insert(canonical);
+        QDir dir(folder);
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString path = JoinPath(folder, entry.fileName());
+            if (entry.isDir()) {
+                if (includeSubFolders) {
+                    expand(path);
+                }
+            } else {
+                result.paths.append(path);
+            }
+        }
+        foldersInProgress.remove(canonical);
+    }
+};
+
+#endif
+
+} // namespace
+
+FolderExpansion ExpandFolders(const QStringList& droppedPaths, bool includeSubFolders) {
+    Expander expander{includeSubFolders, {}, {}};
+    for (const QString& path : droppedPaths) {
+        if (QFileInfo(path).isDir()) {
+            expander.expand(path);
+        } else {
+            expander.result.paths.append(path);
+        }
+    }
+    return expander.result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// The paths of one drop: split, and with folders replaced by their files.
+
+// Splits the dropped text at line feeds; empty fields are left out.
+QStringList SplitDroppedText(const QString& text);
+
+// The file-name part of a path without its extension. The extension is the
+// text after the last point of the name, and none when it holds a blank.
+QString FileNameWithoutExtension(const QString& path);
+
+// The PDF name to offer after a drop: only for a single path dropped on a list
+// that received nothing since it was last cleared.
+QString SuggestedPdfName(const QStringList& droppedPaths, int64_t addedCount);
+
+struct FolderExpansion {
+    // The dropped paths with every folder replaced, at its place, by its files
+    // in name order (its sub-folders' files where each sub-folder was met).
+    QStringList paths;
+    // Entries whose names the program cannot represent as text, shown to the
+    // user as best it can so that no file vanishes without a word.
+    QStringList unusableNames;
+};
+
+FolderExpansion ExpandFolders(const QStringList& droppedPaths, bool includeSubFolders);
+
+// The side of the square preview box for the ThumbSize setting.
+int ThumbnailSize(int64_t thumbSize);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+// Flags of FileItem::rowState.
+enum RowStateFlag : int {
+    RowStateCurrent = 1,
+    RowStateChecked = 2,
+};
+
+// One image file of the list, one page of the PDF.
+struct FileItem {
+    int64_t id = 0;
+    QString path;
+    QString name;
+    int64_t width = 0; // 0 when the file was added without probing
+    int64_t height = 0;
+    int64_t size = -1; // bytes; -1 when the file was not found when added
+    QImage preview;    // null when the file was added without probing
+    int rowState = 0;  // RowStateFlag bits
+};
+
+// The file-name part of a path: the text after its last slash or backslash.
+QString FileNamePart(const QString& path);
