@@ -1,0 +1,318 @@
+#include "build/BuildJob.h"
+
+#include "build/BuildProgress.h"
+#include "build/PageGeometry.h"
+#include "filelist/NumberFormat.h"
+#include "pdfwriter/PdfWriter.h"
+#include "platform/UserMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString CreatorText() {
+    return QStringLiteral("duzere 1.0.46 (x64)");
+}
+
+QString LowMemoryQuestionText() {
+    return QStringLiteral("Physical memory is running low.") +
+           QStringLiteral("\r\rYou are trying to create a PDF too big to fit in the available "
+                          "physical memory") +
+           QStringLiteral("        ") +
+           QStringLiteral("\rso the OS is swapping data to your hard disk and using the virtual "
+                          "memory.") +
+           QStringLiteral("\r\rYou can go on and let the OS do its hard work or abort the current "
+                          "operation") +
+           QStringLiteral("\rto restart it again with more aggressive compression options.") +
+           QStringLiteral("\r\r") +
+           QStringLiteral("\rDo you want to continue with the current operation ?") +
+           QStringLiteral("\r\r");
+}
+
+namespace {
+
+constexpr char kProcedure[] = "BuildPdf";
+
+// The canonical path of an existing file, else its absolute path.
+QString ComparablePath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The input that writing pdfPath or its log would overwrite, or an empty text.
+QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
+                           const std::vector<FileItem>& items) {
+    const QString pdf = ComparablePath(pdfPath);
+    const QString log = ComparablePath(logPath);
+    for (const FileItem& item : items) {
+        const QString input = ComparablePath(item.path);
+        if (input == pdf || input == log) {
+            return item.path;
+        }
+    }
+    return {};
+}
+
+class BuildRun {
+  public:
+    BuildRun(BuildContext& context, const QString& pdfPath)
+        : m_context(context), m_settings(context.settings), m_pdfPath(pdfPath) {}
+
+    int run();
+
+  private:
+    enum class Exit { Finished, Error, Fatal };
+
+    Exit buildPages();
+    Exit addPage(const FileItem& item, PreparedPage& page);
+    Exit imagingErrorExit(int status);
+    Exit libraryErrorExit();
+    void fatal(const QString& message, int site);
+    void warn(const QString& text);
+    void closeWindow(bool afterNormalEnd);
+    void cleanUp(int result);
+    PageImageOptions imageOptions() const;
+
+    BuildContext& m_context;
+    Settings& m_settings;
+    const QString m_pdfPath;
+    QString m_logPath;
+    bool m_windowOpen = false;
+    bool m_cancelRequested = false;
+    bool m_memoryWarned = false;
+    bool m_saved = false;
+    int64_t m_freeMemory = 0;
+    int64_t m_memoryThreshold = 0;
+};
+
+PageImageOptions BuildRun::imageOptions() const {
+    PageImageOptions options;
+    options.jpegPassThrough = m_settings.JpgNoRecompression != 0;
+    options.imageScaling = m_settings.ImageScaling;
+    options.resizeOnlyIfWider = m_settings.ResizeOnlyIfWider;
+    options.jpegCompression = m_settings.JpgCompression != 0;
+    options.jpegQuality = JpegQualityForSetting(m_settings.JpgQuality);
+    return options;
+}
+
+void BuildRun::fatal(const QString& message, int site) {
+    closeWindow(false);
+    FatalErrorIfZero(m_context.messages, 0, kProcedure, message, site);
+}
+
+void BuildRun::warn(const QString& text) {
+    m_context.messages.ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void BuildRun::closeWindow(bool afterNormalEnd) {
+    if (m_windowOpen) {
+        m_context.progress.CloseProgressWindow(afterNormalEnd);
+        m_windowOpen = false;
+    }
+}
+
+BuildRun::Exit BuildRun::imagingErrorExit(int status) {
+    closeWindow(false);
+    if (status == 3) {
+        warn(QStringLiteral("Out of memory inside a GDI+ function."));
+        return Exit::Error;
+    }
+    fatal(QStringLiteral("GDI+ unexpected error (code: ") + QString::number(status) +
+              QStringLiteral(" )"),
+          3084);
+    return Exit::Fatal;
+}
+
+BuildRun::Exit BuildRun::libraryErrorExit() {
+    closeWindow(false);
+    const QString message = QString::fromStdString(pdf_GetErrorMessage());
+    switch (pdf_GetErrorCode()) {
+    case 1:
+        warn(QStringLiteral("Out of memory inside a PDF function."));
+        return Exit::Error;
+    case 5:
+        fatal(QStringLiteral("Internal error. I have just built an unsupported PNG format (!)"),
+              3097);
+        return Exit::Fatal;
+    case 3:
+        warn(message + QStringLiteral("\r\nDo you have the PDF already open in the reader ?"));
+        return Exit::Error;
+    default:
+        warn(message);
+        return Exit::Error;
+    }
+}
+
+BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
+    const std::optional<PagePlacement> placement = PlaceImage(m_settings, page.width, page.height);
+    if (!placement) {
+        fatal(QString::fromLatin1(kPlacementErrorMessage), kPlacementErrorSite);
+        return Exit::Fatal;
+    }
+    AddPlacedPage(*placement);
+    if (pdf_GetErrorCode() != 0) {
+        return libraryErrorExit();
+    }
+    const ImageRectMillimetres rect = PlacementInMillimetres(*placement, page.width, page.height);
+    pdf_ImageFromMem(item.path.toStdString(), page.kind, 1, page.data.data(),
+                     static_cast<int64_t>(page.data.size()), rect.imageWidth, rect.imageHeight,
+                     rect.left, rect.top, rect.drawWidth, rect.drawHeight);
+    if (pdf_GetErrorCode() != 0) {
+        return libraryErrorExit();
+    }
+    DrawHeaderLine(m_settings, *placement, item.name, item.path);
+    if (pdf_GetErrorCode() != 0) {
+        return libraryErrorExit();
+    }
+    LogPageAdded(m_context.log, item.path, page.sourceSize, static_cast<int64_t>(page.data.size()));
+    return Exit::Finished;
+}
+
+BuildRun::Exit BuildRun::buildPages() {
+    BuildProgress& progress = m_context.progress;
+    const std::vector<FileItem>& items = m_context.items;
+    const int itemCount = static_cast<int>(items.size());
+    const PageImageOptions options = imageOptions();
+
+    m_freeMemory = progress.GetFreeMemory();
+    m_memoryThreshold = m_freeMemory / 20;
+    int itemCounter = 0;
+    for (const FileItem& item : items) {
+        // A failed memory reading keeps the previous one.
+        if (const int64_t free = progress.GetFreeMemory(); free > 0) {
+            m_freeMemory = free;
+        }
+        ++itemCounter;
+        progress.UpdateProgress(QStringLiteral("Building PDF ...  ( Free memory = ") +
+                                    FormatSize(m_freeMemory, 2) + QStringLiteral(" )"),
+                                itemCounter, itemCount, item.name);
+
+        const QString path = item.path;
+        PreparedPage page =
+            progress.Prepare([path, options] { return PreparePageImage(path, options); });
+        switch (page.outcome) {
+        case PreparedOutcome::Missing:
+            LogFileMissing(m_context.log, path);
+            continue;
+        case PreparedOutcome::SkippedUnsupported:
+            LogFileSkipped(m_context.log, kSkippedUnsupportedType, path);
+            continue;
+        case PreparedOutcome::SkippedJpegNotStored:
+            LogFileSkipped(m_context.log, kSkippedJpegNotStored, path);
+            continue;
+        case PreparedOutcome::ImagingError:
+            return imagingErrorExit(page.imagingStatus);
+        case PreparedOutcome::Ready:
+            break;
+        }
+
+        if (const Exit exit = addPage(item, page); exit != Exit::Finished) {
+            return exit;
+        }
+        page.data = {};
+        progress.SetProgressBar(itemCounter);
+
+        if (progress.PollCancel()) {
+            m_cancelRequested = true;
+        }
+        if (m_settings.MemoryLoad != 0 && !m_memoryWarned && m_freeMemory < m_memoryThreshold) {
+            m_memoryWarned = true;
+            if (!progress.AskContinueLowMemory(LowMemoryQuestionText())) {
+                m_cancelRequested = true;
+            }
+        }
+        if (m_cancelRequested) {
+            break;
+        }
+    }
+
+    progress.RemoveProgressBar();
+    if (!m_cancelRequested) {
+        progress.ShowSaving(QStringLiteral("Saving PDF to disk, please wait ..."));
+        pdf_Save(m_pdfPath.toStdString());
+        if (pdf_GetErrorCode() != 0) {
+            return libraryErrorExit();
+        }
+        m_saved = true;
+    }
+    closeWindow(true);
+    if (m_settings.RememberLastDirectory != 0) {
+        m_settings.LastDirectory = QFileInfo(m_pdfPath).absolutePath() + QDir::separator();
+    }
+    return Exit::Finished;
+}
+
+void BuildRun::cleanUp(int result) {
+    BuildLogState& log = m_context.log;
+    pdf_Reset();
+    CloseBuildLog(log);
+    m_context.progress.TrimWorkingSet();
+    if (log.pagesAdded == 0 && m_saved) {
+        QFile::remove(m_pdfPath);
+    }
+    const int64_t problems = log.filesSkipped + log.filesMissing;
+    if (result == 1 && problems > 0) {
+        warn(QStringLiteral("There were some errors processing the files ...\r\n\r\n") +
+             QStringLiteral("Files skipped : ") + QString::number(log.filesSkipped) +
+             QStringLiteral("\r\n\r\n") + QStringLiteral("Files missing : ") +
+             QString::number(log.filesMissing) + QStringLiteral("\r\n\r\n") +
+             QStringLiteral("Please see the log  \"") + m_logPath + QStringLiteral("\"\r\n\r\n") +
+             QStringLiteral("for more info.\r\n"));
+    }
+    if (problems == 0 && m_settings.DeleteLogIfSuccessful != 0) {
+        DeleteBuildLog(log);
+    }
+}
+
+int BuildRun::run() {
+    const QString creator = CreatorText();
+    m_logPath = MakeLogFileName(m_pdfPath);
+
+    // Writing over an image of the list would destroy it before it is read.
+    if (const QString input = InputOverwrittenBy(m_pdfPath, m_logPath, m_context.items);
+        !input.isEmpty()) {
+        warn(QStringLiteral("The PDF or its log would overwrite an image of the list:\r\n\r\n") +
+             input + QStringLiteral("\r\n\r\nPlease choose another file name for the PDF."));
+        return 0;
+    }
+
+    pdf_Reset();
+    pdf_SetAuthor(m_settings.DocAuthor.toStdString());
+    pdf_SetTitle(m_settings.DocTitle.toStdString());
+    pdf_SetCreator(creator.toStdString());
+    OpenBuildLog(m_context.log, m_settings, creator, m_pdfPath, m_logPath);
+
+    Exit exit = Exit::Finished;
+    pdf_Create(PageOrientation(m_settings), PaperFormatText(m_settings.PaperFormat), 2);
+    if (pdf_GetErrorCode() != 0) {
+        exit = libraryErrorExit();
+    } else {
+        pdf_SetDisplayMode(static_cast<int>(m_settings.PdfStartup), 1);
+        if (m_settings.DisplayHeader != 0) {
+            pdf_SetFont("Helvetica", m_settings.HeaderFontSize);
+        }
+        if (!m_context.progress.OpenProgressWindow(static_cast<int>(m_context.items.size()))) {
+            fatal(QStringLiteral("Open window failed for #WIN_BUILD_PDF."), 2704);
+            exit = Exit::Fatal;
+        } else {
+            m_windowOpen = true;
+            exit = buildPages();
+        }
+    }
+    if (exit == Exit::Fatal) {
+        // Only a test double returns from a fatal report; leave nothing behind.
+        pdf_Reset();
+        return 0;
+    }
+    const int result = exit == Exit::Finished ? 1 : 0;
+    cleanUp(result);
+    return result;
+}
+
+} // namespace
+
+int BuildPdf(BuildContext& context, const QString& pdfPath) {
+    BuildRun run(context, pdfPath);
+    return run.run();
+}

@@ -1,0 +1,171 @@
+#include "filelist/AddingFiles.h"
+
+#include "filelist/DroppedFiles.h"
+#include "filelist/FileList.h"
+#include "filelist/NumberFormat.h"
+#include "imaging/ImagePreparation.h"
+#include "platform/Memory.h"
+#include "platform/UserMessages.h"
+
+#include <QFileInfo>
+
+void AddingFilesUi::TrimWorkingSet() {
+    platform::TrimWorkingSet();
+}
+
+namespace {
+
+int64_t FileSize(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+QString UnexpectedStatus(int status) {
+    return QStringLiteral("GDI+ unexpected error -> ") + QString::number(status);
+}
+
+// Opens the window, adds the paths one by one while servicing the window
+// between them, and closes it. Returns how the run ended.
+template <typename AddOne>
+AddingPoll RunAdding(const QStringList& paths, AddingFilesUi& ui, UserMessages& messages,
+                     const char* procedure, int openSite, AddOne addOne) {
+    const QString title = QStringLiteral("Processing ") + FormatThousands(paths.size()) +
+                          QStringLiteral(" files ...");
+    if (!ui.OpenAddingWindow(title, static_cast<int>(paths.size()))) {
+        FatalErrorIfZero(messages, 0, procedure,
+                         QStringLiteral("Open window failed For #WIN_PROCESS."), openSite);
+        return AddingPoll::Closed;
+    }
+    AddingPoll poll = AddingPoll::Continue;
+    for (int k = 0; k < paths.size() && poll == AddingPoll::Continue; ++k) {
+        addOne(paths[k]);
+        ui.SetAddingProgress(k + 1);
+        poll = ui.PollAdding();
+    }
+    ui.SetAddingProgress(static_cast<int>(paths.size()));
+    ui.CloseAddingWindow();
+    return poll;
+}
+
+} // namespace
+
+int ProcessFile(FileItem& item, int box, UserMessages& messages) {
+    using namespace imaging;
+    item.size = FileSize(item.path);
+    if (item.size < 0) {
+        return 0;
+    }
+    ImageBitmap bitmap;
+    int status = LoadImageFile(item.path.toStdString(), bitmap);
+    // An image too large to decode is as unusable as one that is not an
+    // image: it is skipped rather than taken for a fault of the program.
+    if (status == IMAGING_UNKNOWN_FORMAT || status == IMAGING_INVALID_PARAMETER ||
+        status == IMAGING_OUT_OF_MEMORY) {
+        return 0;
+    }
+    if (status != IMAGING_OK) {
+        FatalErrorIfZero(messages, 0, "ProcessFile", UnexpectedStatus(status), 1139);
+        return 0;
+    }
+    item.width = bitmap.width();
+    item.height = bitmap.height();
+
+    QImage preview;
+    status = DrawImage24(bitmap, preview, box);
+    bitmap.release();
+    if (status == IMAGING_PLATFORM_ERROR || status == IMAGING_OUT_OF_MEMORY) {
+        return 0;
+    }
+    if (status != IMAGING_OK) {
+        FatalErrorIfZero(messages, 0, "ProcessFile", UnexpectedStatus(status), 1158);
+        return 0;
+    }
+    item.preview = std::move(preview);
+    return 1;
+}
+
+int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
+                    UserMessages& messages, bool& cancelled) {
+    int added = 0;
+    const AddingPoll end =
+        RunAdding(paths, ui, messages, "AddFilesDropped", 1224, [&](const QString& path) {
+            FileItem item;
+            item.id = list.addedCount() + added;
+            item.path = path;
+            item.name = FileNamePart(path);
+            item.size = FileSize(path);
+            list.AddItemToList(item);
+            ++added;
+        });
+    cancelled = end == AddingPoll::Cancelled;
+    return added;
+}
+
+int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, AddingFilesUi& ui,
+                        UserMessages& messages, QStringList& skipped, bool& cancelled) {
+    int added = 0;
+    skipped.clear();
+    const AddingPoll end =
+        RunAdding(paths, ui, messages, "ProcessFilesDropped", 1333, [&](const QString& path) {
+            FileItem item;
+            item.id = list.addedCount() + added;
+            item.path = path;
+            item.name = FileNamePart(path);
+            if (ProcessFile(item, box, messages) == 1) {
+                list.AddItemToList(item);
+                ++added;
+            } else {
+                skipped.append(path);
+            }
+        });
+    // Closing the window stops the run too, but only Cancel hides the skipped files.
+    cancelled = end == AddingPoll::Cancelled;
+    return added;
+}
+
+DropResult HandleDrop(const QString& droppedText, FileList& list, const Settings& settings,
+                      AddingFilesUi& ui, UserMessages& messages) {
+    return HandleDroppedPaths(SplitDroppedText(droppedText), list, settings, ui, messages);
+}
+
+DropResult HandleDroppedPaths(const QStringList& droppedPaths, FileList& list,
+                              const Settings& settings, AddingFilesUi& ui, UserMessages& messages) {
+    DropResult result;
+    if (droppedPaths.isEmpty()) {
+        return result;
+    }
+    if (settings.ClearBeforeDrop != 0) {
+        list.ClearFileList();
+    }
+    result.suggestedPdfName = SuggestedPdfName(droppedPaths, list.addedCount());
+    const FolderExpansion expansion = ExpandFolders(droppedPaths, settings.EnableSubFolders != 0);
+
+    if (settings.Preprocessing != 0) {
+        result.added = ProcessFilesDropped(expansion.paths, list, ThumbnailSize(settings.ThumbSize),
+                                           ui, messages, result.skipped, result.cancelled);
+    } else {
+        result.added = AddFilesDropped(expansion.paths, list, ui, messages, result.cancelled);
+    }
+    // Names the program cannot use are reported with the other skipped files.
+    result.skipped += expansion.unusableNames;
+
+    if (result.added > 0 && settings.SortAfterDrop != 0) {
+        list.SortFileList(settings.SortIncludingPath != 0);
+    }
+    if (settings.Preprocessing != 0) {
+        ui.TrimWorkingSet();
+    }
+
+    if (result.added > 0) {
+        list.addToAddedCount(result.added);
+        if (!result.skipped.isEmpty() && !result.cancelled) {
+            ui.ShowSkippedFiles(result.skipped);
+        }
+        result.currentRow = 0;
+    } else {
+        messages.ShowMessage(QStringLiteral("No files added, format not supported."),
+                             MessageIcon::Warning, MessageButtons::Ok);
+        result.currentRow = list.count() > 0 ? 0 : -1;
+    }
+    return result;
+}

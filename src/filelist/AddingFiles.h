@@ -1,0 +1,67 @@
+#pragma once
+
+#include "filelist/FileItem.h"
+#include "settings/Settings.h"
+
+#include <QString>
+#include <QStringList>
+
+class FileList;
+class UserMessages;
+
+// How a poll of the adding window ended.
+enum class AddingPoll {
+    Continue,
+    Closed,    // the close box: stops, but the skipped files are still shown
+    Cancelled, // the Cancel button
+};
+
+// What the drop handling shows while it adds files: the progress window and
+// the skipped-files window in the program, the terminal in the command line.
+class AddingFilesUi {
+  public:
+    virtual ~AddingFilesUi() = default;
+
+    // Shows the window titled `title` with a bar for pathCount files and
+    // disables the main window. False when the window cannot open.
+    virtual bool OpenAddingWindow(const QString& title, int pathCount) = 0;
+    // processedCount files of the drop are done.
+    virtual void SetAddingProgress(int processedCount) = 0;
+    // Services pending events between two files.
+    virtual AddingPoll PollAdding() = 0;
+    virtual void CloseAddingWindow() = 0;
+    // The files of a drop that could not be used.
+    virtual void ShowSkippedFiles(const QStringList& paths) = 0;
+    virtual void TrimWorkingSet();
+};
+
+struct DropResult {
+    int added = 0;
+    bool cancelled = false;
+    // The PDF name to offer for the files of this drop; empty for none.
+    QString suggestedPdfName;
+    // The files that could not be used, in the order they were met.
+    QStringList skipped;
+    // The row to make current: 0, or -1 when nothing was added.
+    int currentRow = -1;
+};
+
+// The probe of one file: fills size, width, height and the preview fitted
+// into a box x box square. 1 when the file is a usable image, else 0.
+int ProcessFile(FileItem& item, int box, UserMessages& messages);
+
+// Adds every path unprobed. Stops early when the window is closed or Cancel is
+// pressed; the file in hand stays.
+int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
+                    UserMessages& messages, bool& cancelled);
+
+// Probes every path and adds those that are images; the others go to skipped.
+int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, AddingFilesUi& ui,
+                        UserMessages& messages, QStringList& skipped, bool& cancelled);
+
+// The whole handling of one drop of `droppedText` (paths separated by line
+// feeds) onto the list, by the settings in force.
+DropResult HandleDrop(const QString& droppedText, FileList& list, const Settings& settings,
+                      AddingFilesUi& ui, UserMessages& messages);
+DropResult HandleDroppedPaths(const QStringList& droppedPaths, FileList& list,
+                              const Settings& settings, AddingFilesUi& ui, UserMessages& messages);
