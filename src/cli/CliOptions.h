@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of duzere-cli, parsed but not yet acted on.
+struct CliOptions {
+    QString output;
+    QString settingsFile;    // empty: the program's own settings file
+    QStringList assignments; // KEY=VALUE, in the order given
+    QStringList paths;
+    bool force = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// False with a reason in errorText for an unknown option, a missing value,
+// no PATH or no OUTPUT (unless help or version was asked for).
+bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString& errorText);
+
+QString CliUsageText();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+
+#include <cstdio>
+
+// Exit statuses of duzere-cli.
+inline constexpr int kExitWritten = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitWrittenWithProblems = 3;
+inline constexpr int kExitInterrupted = 130;
+
+class TerminalUi;
+
+// Runs the drop and the build that the options describe. Messages go to
+// `errors`; `ui` stands for the windows.
+int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors);
+
+// The whole program: parses arguments (without the program name), prints help
+// or version to `out`, and runs. A QCoreApplication must exist.
+int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors);

@@ -1,0 +1,147 @@
+#include "cli/TerminalUi.h"
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+volatile std::sig_atomic_t g_cancelRequested = 0;
+
+// The texts are written for message boxes, whose line breaks are CR LF or a
+// lone CR; a terminal needs line feeds, or a lone CR would overwrite the line.
+QString TerminalText(const QString& text) {
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace
+
+TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
+    : m_errors(errors), m_showProgress(showProgress) {}
+
+void TerminalUi::RequestCancel() {
+    g_cancelRequested = 1;
+}
+bool TerminalUi::CancelRequested() {
+    return g_cancelRequested != 0;
+}
+void TerminalUi::ResetCancelRequest() {
+    g_cancelRequested = 0;
+}
+
+void TerminalUi::showLine(const QString& text) {
+    if (!m_showProgress) {
+        return;
+    }
+    // Back to the start of the line and clear it, so the line is updated in place.
+    std::fprintf(m_errors, "\r\033[K%s", text.toLocal8Bit().constData());
+    std::fflush(m_errors);
+    m_lineShown = true;
+}
+
+void TerminalUi::endLine() {
+    if (m_lineShown) {
+        std::fputs("\n", m_errors);
+        std::fflush(m_errors);
+        m_lineShown = false;
+    }
+}
+
+void TerminalUi::print(const QString& text) {
+    endLine();
+    QString terminalText = TerminalText(text);
+    if (!terminalText.endsWith('\n')) {
+        terminalText += '\n';
+    }
+    std::fputs(terminalText.toLocal8Bit().constData(), m_errors);
+    std::fflush(m_errors);
+}
+
+bool TerminalUi::OpenProgressWindow(int /*itemCount*/) {
+    m_buildCancelled = false;
+    return true;
+}
+
+void TerminalUi::UpdateProgress(const QString& /*title*/, int itemNumber, int itemCount,
+                                const QString& name) {
+    showLine(QString::number(itemNumber) + QStringLiteral(" of ") + QString::number(itemCount) +
+             QStringLiteral("  ") + name);
+}
+
+void TerminalUi::SetProgressBar(int /*value*/) {}
+
+bool TerminalUi::PollCancel() {
+    if (CancelRequested()) {
+        m_buildCancelled = true;
+    }
+    return m_buildCancelled;
+}
+
+bool TerminalUi::AskContinueLowMemory(const QString& text) {
+    // Nobody can answer: warn, and go on as after OK.
+    print(QStringLiteral("warning: ") + text);
+    return true;
+}
+
+void TerminalUi::RemoveProgressBar() {}
+
+void TerminalUi::ShowSaving(const QString& text) {
+    showLine(text);
+}
+
+void TerminalUi::CloseProgressWindow(bool /*afterNormalEnd*/) {
+    endLine();
+}
+
+bool TerminalUi::OpenAddingWindow(const QString& title, int pathCount) {
+    m_addingTotal = pathCount;
+    showLine(title);
+    return true;
+}
+
+void TerminalUi::SetAddingProgress(int processedCount) {
+    showLine(QStringLiteral("Adding files ... ") + QString::number(processedCount) +
+             QStringLiteral(" of ") + QString::number(m_addingTotal));
+}
+
+AddingPoll TerminalUi::PollAdding() {
+    return CancelRequested() ? AddingPoll::Cancelled : AddingPoll::Continue;
+}
+
+void TerminalUi::CloseAddingWindow() {
+    endLine();
+}
+
+void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
+    QString text = QStringLiteral("Some files (") + QString::number(paths.size()) +
+                   QStringLiteral(") were skipped, format not supported.\n");
+    for (const QString& path : paths) {
+        text += path + '\n';
+    }
+    print(text);
+}
+
+MessageAnswer TerminalUi::ShowMessage(const QString& text, MessageIcon /*icon*/,
+                                      MessageButtons buttons) {
+    print(text);
+    // No one can answer a question here: take the answer that changes nothing.
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return MessageAnswer::Ok;
+    case MessageButtons::OkCancel:
+        return MessageAnswer::Cancel;
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
+    }
+    return MessageAnswer::Ok;
+}
+
+void TerminalUi::ReportFatalError(const QString& text) {
+    m_fatalReported = true;
+    print(text);
+    if (m_exitOnFatal) {
+        std::exit(1);
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "build/BuildProgress.h"
+#include "filelist/AddingFiles.h"
+#include "platform/UserMessages.h"
+
+#include <QString>
+#include <cstdio>
+
+// The command line's face of the progress windows and message boxes: progress
+// on one updated line of standard error when it is a terminal, messages on
+// standard error, and an interrupt taken as Cancel.
+class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessages {
+  public:
+    // showProgress: standard error is a terminal and --quiet was not given.
+    TerminalUi(std::FILE* errors, bool showProgress);
+
+    // Set from the interrupt handler; noticed at the next poll.
+    static void RequestCancel();
+    static bool CancelRequested();
+    static void ResetCancelRequest();
+
+    bool buildWasCancelled() const { return m_buildCancelled; }
+    bool fatalErrorReported() const { return m_fatalReported; }
+    // A fatal report ends the process unless this is switched off (tests).
+    void setExitOnFatalError(bool exitOnFatal) { m_exitOnFatal = exitOnFatal; }
+
+    // BuildProgress
+    bool OpenProgressWindow(int itemCount) override;
+    void UpdateProgress(const QString& title, int itemNumber, int itemCount,
+                        const QString& name) override;
+    void SetProgressBar(int value) override;
+    bool PollCancel() override;
+    bool AskContinueLowMemory(const QString& text) override;
+    void RemoveProgressBar() override;
+    void ShowSaving(const QString& text) override;
+    void CloseProgressWindow(bool afterNormalEnd) override;
+    void TrimWorkingSet() override { AddingFilesUi::TrimWorkingSet(); }
+
+    // AddingFilesUi
+    bool OpenAddingWindow(const QString& title, int pathCount) override;
+    void SetAddingProgress(int processedCount) override;
+    AddingPoll PollAdding() override;
+    void CloseAddingWindow() override;
+    void ShowSkippedFiles(const QStringList& paths) override;
+
+    // UserMessages
+    MessageAnswer ShowMessage(const QString& text, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void ReportFatalError(const QString& text) override;
+
+  private:
+    void showLine(const QString& text);
+    void endLine();
+    void print(const QString& text);
+
+    std::FILE* m_errors;
+    bool m_showProgress;
+    bool m_lineShown = false;
+    bool m_buildCancelled = false;
+    bool m_fatalReported = false;
+    bool m_exitOnFatal = true;
+    int m_addingTotal = 0;
+};
