@@ -1,0 +1,52 @@
+#include "pdfwriter/PdfDocument.h"
+
+#include "pdfwriter/PdfNumber.h"
+#include "pdfwriter/PdfWriter.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view defaultPageFormat = "595.28,841.89";
+constexpr std::string_view defaultProducer = "Veruru 1.1 by Zerira Software";
+
+PdfDocument document;
+
+} // namespace
+
+PdfDocument& ipf_Document() {
+    return document;
+}
+
+int64_t ipf_NextObjectNumber() {
+    return ++document.objectCount;
+}
+
+int64_t ipf_NextImageIndex() {
+    return ++document.imageCount;
+}
+
+int pdf_Reset() {
+    // The character widths outlive a reset; everything else starts afresh.
+    const std::array<int64_t, 256> charWidths = document.charWidths;
+    document = PdfDocument();
+    document.charWidths = charWidths;
+
+    const size_t comma = defaultPageFormat.find(',');
+    document.defaultPageWidth = ipf_ParseNumber(defaultPageFormat.substr(0, comma));
+    document.defaultPageHeight = ipf_ParseNumber(defaultPageFormat.substr(comma + 1));
+    document.unit = PDF_UNIT_MILLIMETRE;
+    document.scale = PDF_POINTS_PER_MILLIMETRE;
+    document.zoomMode = PDF_ZOOM_FIT_PAGE;
+    document.layoutMode = PDF_LAYOUT_ONE_COLUMN;
+    document.defaultOrientation = PDF_ORIENTATION_PORTRAIT;
+    document.producer = defaultProducer;
+    return 0;
+}
+
+namespace {
+
+// The library is usable before the caller's first pdf_Reset.
+[[maybe_unused]] const int initialReset = pdf_Reset();
+
+} // namespace

@@ -1,0 +1,140 @@
+#pragma once
+
+// The writer's one document: its records, the lists that hold them, and the
+// library-wide state. Only the writer's own files include this.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A data block the document owns; released as soon as it is on disk.
+struct PdfDataBlock {
+    std::unique_ptr<uint8_t[]> bytes;
+    int64_t size = 0;
+
+    void release() {
+        bytes.reset();
+        size = 0;
+    }
+};
+
+struct PdfContent {
+    int64_t number = 0;
+    int64_t offset = 0;
+    std::string text;
+    int64_t streamLength = 0;
+    std::string imageOperators;
+    std::string fontOperators;
+    std::string textOperators;
+};
+
+struct PdfPage {
+    int64_t number = 0;
+    int64_t offset = 0;
+    std::string text;
+    float width = 0; // points, already exchanged for landscape
+    float height = 0;
+    PdfContent* content = nullptr;
+};
+
+struct PdfPalette {
+    int64_t number = 0;
+    int64_t offset = 0;
+    int64_t totalLength = 0;
+    std::string head;
+    std::string tail;
+    int64_t dataLength = 0;
+    int64_t highestIndex = 0;
+    PdfDataBlock data;
+};
+
+struct PdfImage {
+    int64_t number = 0;
+    int64_t offset = 0;
+    std::string head;
+    std::string tail;
+    int64_t totalLength = 0;
+    float pixelWidth = 0; // points
+    float pixelHeight = 0;
+    std::string name;
+    int kind = 0;
+    int colour = 0;
+    int64_t imageIndex = 0;
+    int64_t dataLength = 0;
+    PdfDataBlock data;
+    std::unique_ptr<PdfPalette> palette;
+    // False while the record still lacks its data (or, when indexed, its
+    // palette): such a document cannot be saved.
+    bool complete = false;
+};
+
+struct PdfXrefEntry {
+    int64_t number = 0;
+    int64_t offset = 0;
+};
+
+// One of the objects the document always has (and the font object).
+struct PdfFixedObject {
+    std::string text;
+    int64_t offset = 0;
+};
+
+struct PdfDocument {
+    int64_t objectCount = 0;
+    int64_t imageCount = 0;
+    float defaultPageWidth = 0;
+    float defaultPageHeight = 0;
+    float x = 0;
+    float y = 0;
+    int unit = 2;
+    float scale = 0;
+    int zoomMode = 1;
+    int layoutMode = 2;
+    int defaultOrientation = 1;
+    std::string producer;
+    std::string title;
+    std::string author;
+    std::string creator;
+    int64_t pagesNumber = 0;
+    int64_t catalogNumber = 0;
+    int64_t infoNumber = 0;
+    int64_t resourcesNumber = 0;
+    int64_t fontNumber = 0;
+    std::string fontName;
+    int64_t fontSize = 0;
+    int64_t fontIndex = 0;
+    std::array<int64_t, 256> charWidths{};
+    PdfPage* currentPage = nullptr;
+
+    std::vector<std::unique_ptr<PdfPage>> pages;
+    std::vector<std::unique_ptr<PdfContent>> contents;
+    std::vector<std::unique_ptr<PdfImage>> images;
+    std::vector<PdfXrefEntry> xref;
+
+    PdfFixedObject pagesObject;
+    PdfFixedObject catalogObject;
+    PdfFixedObject infoObject;
+    PdfFixedObject resourcesObject;
+    PdfFixedObject fontObject;
+    int64_t startXref = 0;
+    std::string xrefText;
+    std::string trailerText;
+
+    int64_t errorCode = 0;
+    std::string errorMessage;
+    int64_t errorSite = 0;
+
+    // pdf_Create has taken the fixed object numbers.
+    bool created = false;
+    // pdf_Save has consumed the image data.
+    bool saved = false;
+};
+
+// Points per millimetre, 72 / 25.4 rounded to a 32-bit float.
+inline constexpr float PDF_POINTS_PER_MILLIMETRE = 2.8346457f;
+
+PdfDocument& ipf_Document();
+int64_t ipf_NextObjectNumber();
+int64_t ipf_NextImageIndex();

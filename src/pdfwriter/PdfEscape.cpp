@@ -1,0 +1,57 @@
+#include "pdfwriter/PdfEscape.h"
+
+#include "pdfwriter/TextEncoding.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+void appendHex(std::string& out, uint8_t byte) {
+    out += hexDigits[byte >> 4];
+    out += hexDigits[byte & 0x0F];
+}
+
+} // namespace
+
+std::string ipf_EscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || c == '(' || c == ')') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string ipf_InfoString(std::string_view utf8) {
+    if (ipf_IsAscii(utf8)) {
+        return "(" + ipf_EscapeText(utf8) + ")";
+    }
+    const std::string utf16 = ipf_Utf8ToUtf16Be(utf8);
+    std::string out = "<FEFF";
+    out.reserve(out.size() + utf16.size() * 2 + 1);
+    for (char byte : utf16) {
+        appendHex(out, static_cast<uint8_t>(byte));
+    }
+    out += '>';
+    return out;
+}
+
+std::string ipf_NameText(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto byte = static_cast<uint8_t>(c);
+        const bool delimiter = std::string_view("()<>[]{}/%#").find(c) != std::string_view::npos;
+        if (byte < 0x21 || byte > 0x7E || delimiter) {
+            out += '#';
+            appendHex(out, byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,212 @@
+#include "pdfwriter/PdfOutputFile.h"
+
+#include <random>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <filesystem>
+#include <system_error>
+#endif
+
+namespace {
+
+constexpr int createAttempts = 100;
+
+// target + "." + six random letters or digits.
+std::string temporaryName(const std::string& target) {
+    static constexpr char alphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+    std::string name = target + ".";
+    for (int i = 0; i < 6; ++i) {
+        name += alphabet[pick(generator)];
+    }
+    return name;
+}
+
+} // namespace
+
+PdfOutputFile::~PdfOutputFile() {
+    discard();
+}
+
+#if defined(__unix__) || defined(__APPLE__)
+
+bool PdfOutputFile::create(const std::string& target) {
+    discard();
+    struct stat existing {};
+    const bool targetExists = ::stat(target.c_str(), &existing) == 0;
+    // A folder, or a file we may not write, is not ours to replace.
+    if (targetExists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+        return false;
+    }
+    for (int attempt = 0; attempt < createAttempts; ++attempt) {
+        std::string name = temporaryName(target);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        if (targetExists) {
+            // The replacement keeps the permissions the user gave the file.
+            (void)::fchmod(fd, existing.st_mode & 07777);
+        }
+        descriptor_ = fd;
+        target_ = target;
+        temporary_ = std::move(name);
+        length_ = 0;
+        return true;
+    }
+    return false;
+}
+
+bool PdfOutputFile::isOpen() const {
+    return descriptor_ >= 0;
+}
+
+int PdfOutputFile::write(const void* bytes, int64_t count) {
+    if (!isOpen()) {
+        return 2;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    const auto* next = static_cast<const char*>(bytes);
+    int64_t left = count;
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor_, next, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            break;
+        }
+        next += written;
+        left -= written;
+    }
+    // The written bytes count only once the file's length shows them.
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) {
+        return 4;
+    }
+    const int64_t grown = static_cast<int64_t>(status.st_size) - length_;
+    length_ = static_cast<int64_t>(status.st_size);
+    return grown == count ? 0 : 4;
+}
+
+bool PdfOutputFile::commit() {
+    if (!isOpen()) {
+        return false;
+    }
+    const bool synced = ::fsync(descriptor_) == 0;
+    const bool closed = ::close(descriptor_) == 0;
+    descriptor_ = -1;
+    if (synced && closed && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+        temporary_.clear();
+        return true;
+    }
+    discard();
+    return false;
+}
+
+void PdfOutputFile::discard() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+#else
+
+bool PdfOutputFile::create(const std::string& target) {
+    discard();
+    std::error_code error;
+    const std::filesystem::path targetPath = std::filesystem::u8path(target);
+    if (std::filesystem::is_directory(targetPath, error)) {
+        return false;
+    }
+    for (int attempt = 0; attempt < createAttempts; ++attempt) {
+        std::string name = temporaryName(target);
+        const std::filesystem::path path = std::filesystem::u8path(name);
+        if (std::filesystem::exists(path, error)) {
+            continue;
+        }
+        std::FILE* stream = std::fopen(name.c_str(), "wb");
+        if (stream == nullptr) {
+            return false;
+        }
+        stream_ = stream;
+        target_ = target;
+        temporary_ = std::move(name);
+        length_ = 0;
+        return true;
+    }
+    return false;
+}
+
+bool PdfOutputFile::isOpen() const {
+    return stream_ != nullptr;
+}
+
+int PdfOutputFile::write(const void* bytes, int64_t count) {
+    if (!isOpen()) {
+        return 2;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    std::fwrite(bytes, 1, static_cast<size_t>(count), stream_);
+    std::fflush(stream_);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(temporary_), error);
+    if (error) {
+        return 4;
+    }
+    const int64_t grown = static_cast<int64_t>(size) - length_;
+    length_ = static_cast<int64_t>(size);
+    return grown == count ? 0 : 4;
+}
+
+bool PdfOutputFile::commit() {
+    if (!isOpen()) {
+        return false;
+    }
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    std::error_code error;
+    if (closed) {
+        std::filesystem::rename(std::filesystem::u8path(temporary_),
+                                std::filesystem::u8path(target_), error);
+        if (!error) {
+            temporary_.clear();
+            return true;
+        }
+    }
+    discard();
+    return false;
+}
+
+void PdfOutputFile::discard() {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::u8path(temporary_), error);
+        temporary_.clear();
+    }
+}
+
+#endif

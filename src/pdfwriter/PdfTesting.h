@@ -1,0 +1,30 @@
+#pragma once
+
+// Seams for the writer's tests and benchmarks. The program never calls these.
+
+#include <cstdint>
+#include <functional>
+
+// A moment of local time and, when known, the offset of the local zone.
+struct PdfClockReading {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool hasTimeZone = false;
+    int offsetMinutesEastOfUtc = 0;
+};
+
+// Replaces the clock that dates saved documents; an empty function restores
+// the system clock.
+void pdf_SetClockForTesting(std::function<PdfClockReading()> clock);
+
+// Makes the nth allocation of the writer from now fail (1 is the next one);
+// 0 lets every allocation succeed again.
+void pdf_FailAllocationForTesting(int64_t nth);
+
+// Lowers the file size from which pdf_Save refuses to write a document; 0
+// restores the limit the cross-reference table imposes.
+void pdf_SetFileSizeLimitForTesting(int64_t bytes);

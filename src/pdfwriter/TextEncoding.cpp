@@ -1,0 +1,118 @@
+#include "pdfwriter/TextEncoding.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+// Decodes the character at text[position] and advances position past it. An
+// invalid sequence yields U+FFFD and consumes its first byte only, so that a
+// valid character right after a stray byte is not lost.
+char32_t decodeUtf8(std::string_view text, size_t& position) {
+    const auto byteAt = [&](size_t index) { return static_cast<uint8_t>(text[index]); };
+    const uint8_t lead = byteAt(position);
+    if (lead < 0x80) {
+        ++position;
+        return lead;
+    }
+    size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        ++position;
+        return replacementCharacter;
+    }
+    if (position + length > text.size()) {
+        ++position;
+        return replacementCharacter;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const uint8_t next = byteAt(position + i);
+        if ((next & 0xC0) != 0x80) {
+            ++position;
+            return replacementCharacter;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        ++position;
+        return replacementCharacter;
+    }
+    position += length;
+    return value;
+}
+
+// Characters of the codes 0x80 to 0x9F; 0 marks a code without a character.
+constexpr char16_t winAnsiHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char winAnsiByte(char32_t character) {
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
+        return static_cast<char>(character);
+    }
+    for (int code = 0; code < 32; ++code) {
+        if (winAnsiHighControls[code] != 0 && winAnsiHighControls[code] == character) {
+            return static_cast<char>(0x80 + code);
+        }
+    }
+    return '?';
+}
+
+void appendUtf16Unit(std::string& out, char32_t unit) {
+    out += static_cast<char>((unit >> 8) & 0xFF);
+    out += static_cast<char>(unit & 0xFF);
+}
+
+} // namespace
+
+bool ipf_IsAscii(std::string_view text) {
+    for (char byte : text) {
+        if (static_cast<uint8_t>(byte) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ipf_Utf8ToWinAnsi(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t position = 0;
+    while (position < text.size()) {
+        out += winAnsiByte(decodeUtf8(text, position));
+    }
+    return out;
+}
+
+std::string ipf_Utf8ToUtf16Be(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    size_t position = 0;
+    while (position < text.size()) {
+        const char32_t character = decodeUtf8(text, position);
+        if (character >= 0x10000) {
+            const char32_t offset = character - 0x10000;
+            appendUtf16Unit(out, 0xD800 + (offset >> 10));
+            appendUtf16Unit(out, 0xDC00 + (offset & 0x3FF));
+        } else {
+            appendUtf16Unit(out, character);
+        }
+    }
+    return out;
+}
