@@ -14,9 +14,6 @@
 
 inline constexpr int64_t kPaperless = 5;
 
-// Points per millimetre (72 / 25.4), the factor the PDF writer converts with.
-inline constexpr float kPointsPerMillimetre = 2.8346457f;
-
 // Height of the header or footer cell and of each of the two bands kept free
 // for it on a page, in millimetres.
 inline constexpr float kHeaderBandMillimetres = 10.0f;
@@ -68,8 +65,9 @@ struct PagePlacement {
 // Decides the page and the drawn rectangle of an image of imageWidth x
 // imageHeight points from PaperFormat, PaperOrientation, DisplayHeader,
 // EnlargeToFit and KeepAspect. A PaperFormat outside 1 to 4 is Paperless.
-// Nothing is returned when the fitted image comes out wider than the page: the
-// build must then stop with kPlacementErrorMessage.
+// Nothing is returned when the placement cannot be made: an image without a
+// positive, finite size, or a fitted image wider than the page beyond float
+// rounding. The build must then stop with kPlacementErrorMessage.
 std::optional<PagePlacement> PlaceImage(const Settings& settings, float imageWidth,
                                         float imageHeight);
 

@@ -1,0 +1,254 @@
+#include "build/BuildLog.h"
+
+#include "build/PageGeometry.h"
+#include "filelist/NumberFormat.h"
+#include "platform/Locale.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+const QString kTimeMask = QStringLiteral("%hh:%ii:%ss");
+
+// Each piece goes to the disk at once, so that a run that ends on a fatal
+// error leaves everything written so far.
+void Write(BuildLogState& log, const QStringList& lines) {
+    if (!log.logFile) {
+        return;
+    }
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    log.logFile->write(bytes);
+    log.logFile->flush();
+}
+
+int64_t Now(const BuildLogState& log) {
+    return log.clock ? log.clock() : LocalClockSeconds();
+}
+
+QString TrueFalse(int64_t flag) {
+    return flag != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString PaperFormatName(int64_t paperFormat) {
+    static const char* const names[] = {"A4", "A3", "Letter", "Legal", "Paperless"};
+    return paperFormat >= 1 && paperFormat <= 5 ? QString::fromLatin1(names[paperFormat - 1])
+                                                : QString();
+}
+
+QString StartupModeName(int64_t pdfStartup) {
+    static const char* const names[] = {"Fit page", "Fit width", "True size", "Full screen"};
+    return pdfStartup >= 1 && pdfStartup <= 4 ? QString::fromLatin1(names[pdfStartup - 1])
+                                              : QString();
+}
+
+QStringList HeaderLines(const Settings& settings, const QString& creatorText) {
+    const bool paper = PaperFormatText(settings.PaperFormat).size() > 0;
+    QStringList lines{creatorText, QString()};
+    lines << (settings.JpgCompression != 0
+                  ? QStringLiteral("Image compression = JPG (quality: %1)").arg(settings.JpgQuality)
+                  : QStringLiteral("Image compression = PNG (lossless)"));
+    lines << QStringLiteral("Resizing = %1 %").arg(settings.ImageScaling);
+    if (settings.ResizeOnlyIfWider > 0) {
+        lines << QStringLiteral("Resize only if width > %1").arg(settings.ResizeOnlyIfWider);
+    }
+    if (paper) {
+        lines << QStringLiteral("Orientation = ") + (settings.PaperOrientation == 1
+                                                         ? QStringLiteral("Portrait")
+                                                         : QStringLiteral("Landscape"));
+    }
+    lines << QStringLiteral("Paper format = ") + PaperFormatName(settings.PaperFormat);
+    lines << QStringLiteral("Startup mode = ") + StartupModeName(settings.PdfStartup);
+    if (paper) {
+        lines << QStringLiteral("Enlarge to fit page if smaller = ") +
+                     TrueFalse(settings.EnlargeToFit);
+        lines << QStringLiteral("Keep original image aspect ratio = ") +
+                     TrueFalse(settings.KeepAspect);
+    }
+    if (settings.JpgNoRecompression != 0) {
+        lines << QStringLiteral("JPG storing mode is enabled");
+    }
+    lines << QString();
+    return lines;
+}
+
+int64_t FileSizeOrMissing(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+} // namespace
+
+int64_t LocalClockSeconds() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toSecsSinceEpoch() + now.offsetFromUtc();
+}
+
+QString MakeLogFileName(const QString& pdfPath) {
+    const qsizetype cut =
+        std::max(pdfPath.lastIndexOf(QLatin1Char('/')), pdfPath.lastIndexOf(QLatin1Char('\\')));
+    const QString directory = pdfPath.left(cut + 1);
+    const QString file = pdfPath.mid(cut + 1);
+    return directory + file + QStringLiteral(".log");
+}
+
+void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& creatorText,
+                  const QString& pdfPath, const QString& logPath) {
+    log.logFile.reset();
+    log.logPath = logPath;
+    log.pdfPath = pdfPath;
+    log.startTime = Now(log);
+    log.endTime = 0;
+    log.pagesAdded = 0;
+    log.filesMissing = 0;
+    log.filesSkipped = 0;
+    log.bytesRead = 0;
+
+    auto file = std::make_unique<QFile>(logPath);
+    if (file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        log.logFile = std::move(file);
+    }
+    Write(log, HeaderLines(settings, creatorText));
+}
+
+void LogFileMissing(BuildLogState& log, const QString& path) {
+    ++log.filesMissing;
+    Write(log, {QStringLiteral("[ERR] ") + path + QStringLiteral(" is missing !")});
+}
+
+void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
+    ++log.filesSkipped;
+    const QString why = reason == kSkippedJpegNotStored
+                            ? QStringLiteral(" skipped, unable to store this JPG file !")
+                            : QStringLiteral(" skipped, unsupported file type !");
+    Write(log, {QStringLiteral("[ERR] ") + path + why});
+}
+
+void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize,
+                  int64_t encodedSize) {
+    ++log.pagesAdded;
+    // A file that vanished after it was read reports -1; it must neither shrink
+    // the total nor divide by zero.
+    log.bytesRead += std::max<int64_t>(sourceSize, 0);
+    const double ratio =
+        sourceSize > 0 ? static_cast<double>(encodedSize) / static_cast<double>(sourceSize) * 100.0
+                       : 0.0;
+    Write(log,
+          {QStringLiteral("[OK] Page ") + FormatThousands(log.pagesAdded) + QStringLiteral(": ") +
+           path + QStringLiteral(" (") + FormatDecimal(ratio, 1) + QStringLiteral(" %)")});
+}
+
+void CloseBuildLog(BuildLogState& log) {
+    log.endTime = Now(log);
+    if (!log.logFile) {
+        return;
+    }
+    // A clock set back (daylight saving time ending, a corrected clock) must
+    // not give a negative time or a division by zero.
+    const int64_t elapsed = std::max<int64_t>(log.endTime - log.startTime, 0);
+    const int64_t pdfSize = FileSizeOrMissing(log.pdfPath);
+    double speed = 0.0;
+    double sizeRatio = 0.0;
+    if (log.bytesRead != 0) {
+        const double bytes = static_cast<double>(log.bytesRead);
+        speed = bytes / static_cast<double>(elapsed + 1) / 1048576.0;
+        sizeRatio = static_cast<double>(pdfSize) / bytes * 100.0;
+    }
+    const QString mask = log.dateMask ? *log.dateMask : LocaleDateMask();
+    auto stamp = [&](int64_t seconds) {
+        return FormatLogTime(seconds, mask) + QLatin1Char(' ') + FormatLogTime(seconds, kTimeMask);
+    };
+
+    QStringList lines{QString()};
+    lines << QStringLiteral("Start time        : ") + stamp(log.startTime);
+    lines << QStringLiteral("End time          : ") + stamp(log.endTime);
+    lines << (elapsed == 0
+                  ? QStringLiteral("Elapsed time      : Less than a second.")
+                  : QStringLiteral("Elapsed time      : ") + FormatLogTime(elapsed, kTimeMask));
+    lines << QString();
+    lines << (log.pagesAdded == 0
+                  ? QStringLiteral("Output file       : Not available.")
+                  : QStringLiteral("Output file       : ") + log.pdfPath + QStringLiteral(" (") +
+                        FormatThousands(pdfSize) + QStringLiteral(" bytes)"));
+    lines << (sizeRatio > 100.0 ? QStringLiteral("Enlarged to       : ")
+                                : QStringLiteral("Shrinked to       : ")) +
+                 FormatDecimal(sizeRatio, 1) + QStringLiteral(" %");
+    lines << (elapsed == 0 ? QStringLiteral("Speed             : Too fast for me.")
+                           : QStringLiteral("Speed             : ") + FormatDecimal(speed, 2) +
+                                 QStringLiteral(" MB/sec"));
+    lines << QString();
+    lines << QStringLiteral("Files processed   : ") + FormatThousands(log.pagesAdded) +
+                 QStringLiteral(" (") + FormatThousands(log.bytesRead) + QStringLiteral(" bytes)");
+    lines << QStringLiteral("Files skipped     : ") + FormatThousands(log.filesSkipped);
+    lines << QStringLiteral("Files missing     : ") + FormatThousands(log.filesMissing);
+    lines << QString();
+    lines << (log.filesSkipped + log.filesMissing > 0
+                  ? QStringLiteral("!!! COMPLETED WITH ERRORS !!!")
+                  : QStringLiteral("NO ERRORS"));
+    Write(log, lines);
+    log.logFile->close();
+    log.logFile.reset();
+}
+
+bool DeleteBuildLog(BuildLogState& log) {
+    log.logFile.reset();
+    return !log.logPath.isEmpty() && QFile::remove(log.logPath);
+}
+
+QString LocaleDateMask() {
+    return LocaleDateMask(platform::LocaleShortDateOrder(), platform::LocaleDateSeparator());
+}
+
+QString LocaleDateMask(const std::optional<QString>& order,
+                       const std::optional<QString>& separator) {
+    if (!order) {
+        return QStringLiteral("%dd/%mm/%yy");
+    }
+    const QString s = separator.value_or(QStringLiteral("/"));
+    if (*order == QLatin1String("0")) {
+        return QStringLiteral("%mm") + s + QStringLiteral("%dd") + s + QStringLiteral("%yy");
+    }
+    if (*order == QLatin1String("1")) {
+        return QStringLiteral("%dd") + s + QStringLiteral("%mm") + s + QStringLiteral("%yy");
+    }
+    if (*order == QLatin1String("2")) {
+        return QStringLiteral("%yy") + s + QStringLiteral("%mm") + s + QStringLiteral("%dd");
+    }
+    return {};
+}
+
+QString FormatLogTime(int64_t seconds, const QString& mask) {
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    const QDate date = when.date();
+    const QTime time = when.time();
+    auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    const std::pair<QLatin1String, QString> fields[] = {
+        {QLatin1String("%dd"), two(date.day())},        {QLatin1String("%mm"), two(date.month())},
+        {QLatin1String("%yy"), two(date.year() % 100)}, {QLatin1String("%hh"), two(time.hour())},
+        {QLatin1String("%ii"), two(time.minute())},     {QLatin1String("%ss"), two(time.second())},
+    };
+    QString text;
+    qsizetype i = 0;
+    while (i < mask.size()) {
+        bool matched = false;
+        for (const auto& [field, value] : fields) {
+            if (QStringView(mask).mid(i).startsWith(field)) {
+                text += value;
+                i += field.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) {
+            text += mask.at(i);
+            ++i;
+        }
+    }
+    return text;
+}

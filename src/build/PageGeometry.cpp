@@ -1,0 +1,193 @@
+#include "build/PageGeometry.h"
+
+#include "pdfwriter/PdfWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+std::string TwoDecimals(float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::fixed, 2);
+    return std::string(buffer, result.ptr);
+}
+
+float ParseNumber(std::string_view field) {
+    while (!field.empty() && field.front() == ' ') {
+        field.remove_prefix(1);
+    }
+    float value = 0.0f;
+    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+    return result.ec == std::errc() ? value : 0.0f;
+}
+
+// The writer takes whole points; ties go away from zero.
+int64_t WholePoints(float points) {
+    return static_cast<int64_t>(std::lround(points));
+}
+
+bool IsPaperFormat(int64_t paperFormat) {
+    return paperFormat >= 1 && paperFormat <= 4;
+}
+
+// Far above the rounding error of two float divisions, far below any real
+// overflow of the page.
+constexpr float kFitTolerance = 1e-5f;
+
+} // namespace
+
+std::string PaperFormatText(int64_t paperFormat) {
+    switch (paperFormat) {
+    case 1:
+        return "595.28,841.89";
+    case 2:
+        return "841.89,1190.55";
+    case 3:
+        return "612.00,792.00";
+    case 4:
+        return "612.00,1008.00";
+    default:
+        return {};
+    }
+}
+
+int PageOrientation(const Settings& settings) {
+    return settings.PaperOrientation == 1 ? 1 : 2;
+}
+
+std::string MakePageSizeString(float width, float height, int orientation) {
+    if (orientation == 2) {
+        std::swap(width, height);
+    }
+    return TwoDecimals(width) + "," + TwoDecimals(height);
+}
+
+PageSize ParsePageSize(const std::string& text) {
+    const std::string_view all(text);
+    const size_t comma = all.find(',');
+    PageSize size;
+    size.width = ParseNumber(all.substr(0, comma));
+    if (comma != std::string_view::npos) {
+        const std::string_view rest = all.substr(comma + 1);
+        size.height = ParseNumber(rest.substr(0, rest.find(',')));
+    }
+    return size;
+}
+
+std::optional<PagePlacement> PlaceImage(const Settings& settings, float imageWidth,
+                                        float imageHeight) {
+    if (!(imageWidth > 0.0f && imageHeight > 0.0f) || std::isinf(imageWidth) ||
+        std::isinf(imageHeight)) {
+        return std::nullopt;
+    }
+    PagePlacement p;
+    const int orientation = PageOrientation(settings);
+
+    if (!IsPaperFormat(settings.PaperFormat)) {
+        // The page takes the image's size and the image fills it; there is no
+        // room for a header here.
+        p.paperless = true;
+        p.addPageOrientation = orientation;
+        p.addPageFormat = MakePageSizeString(imageWidth, imageHeight, orientation);
+        p.pageWidth = imageWidth;
+        p.pageHeight = imageHeight;
+        p.usableHeight = imageHeight;
+        p.drawWidth = imageWidth;
+        p.drawHeight = imageHeight;
+        return p;
+    }
+
+    const PageSize format = ParsePageSize(PaperFormatText(settings.PaperFormat));
+    p.pageWidth = format.width;
+    p.pageHeight = format.height;
+    // Decided like the document's own orientation, so that the placement always
+    // matches the page the writer makes.
+    if (orientation == 2) {
+        std::swap(p.pageWidth, p.pageHeight);
+    }
+    const bool header = settings.DisplayHeader != 0;
+    const float band = pdf_MillimetresToPoints(kHeaderBandMillimetres);
+    p.usableHeight = header ? p.pageHeight - band * 2.0f : p.pageHeight;
+
+    const bool enlarge = settings.EnlargeToFit != 0;
+    const bool keepAspect = settings.KeepAspect != 0;
+    if (p.pageWidth > imageWidth && p.usableHeight > imageHeight && !enlarge) {
+        p.drawWidth = imageWidth;
+        p.drawHeight = imageHeight;
+    } else if (!keepAspect && enlarge) {
+        p.drawWidth = p.pageWidth;
+        p.drawHeight = p.usableHeight;
+    } else {
+        p.drawWidth = p.pageWidth;
+        p.drawHeight = imageHeight / (imageWidth / p.pageWidth);
+        if (p.usableHeight < p.drawHeight) {
+            p.drawHeight = p.usableHeight;
+            p.drawWidth = imageWidth / (imageHeight / p.usableHeight);
+            // The fitted width cannot exceed the page width, but the float
+            // quotients can land a few units in the last place above it (a
+            // 1241 x 1606 image on Letter does). That is rounding, not an error.
+            if (p.pageWidth < p.drawWidth) {
+                if (p.drawWidth > p.pageWidth * (1.0f + kFitTolerance)) {
+                    return std::nullopt;
+                }
+                p.drawWidth = p.pageWidth;
+            }
+        }
+    }
+
+    p.left = (p.pageWidth - p.drawWidth) / 2.0f;
+    p.top = (p.usableHeight - p.drawHeight) / 2.0f;
+    if (header) {
+        p.top = p.top + band;
+    }
+    return p;
+}
+
+QString HeaderLineText(int64_t displayWhat, const QString& name, const QString& path) {
+    switch (displayWhat) {
+    case 1:
+        return name;
+    case 2:
+        return path;
+    default:
+        return {};
+    }
+}
+
+ImageRectMillimetres PlacementInMillimetres(const PagePlacement& placement, float imageWidth,
+                                            float imageHeight) {
+    ImageRectMillimetres mm;
+    mm.imageWidth = pdf_PointsToMillimetres(WholePoints(imageWidth));
+    mm.imageHeight = pdf_PointsToMillimetres(WholePoints(imageHeight));
+    mm.left = pdf_PointsToMillimetres(WholePoints(placement.left));
+    mm.top = pdf_PointsToMillimetres(WholePoints(placement.top));
+    mm.drawWidth = pdf_PointsToMillimetres(WholePoints(placement.drawWidth));
+    mm.drawHeight = pdf_PointsToMillimetres(WholePoints(placement.drawHeight));
+    return mm;
+}
+
+int AddPlacedPage(const PagePlacement& placement) {
+    return pdf_AddPage(placement.addPageOrientation, placement.addPageFormat);
+}
+
+int DrawHeaderLine(const Settings& settings, const PagePlacement& placement, const QString& name,
+                   const QString& path) {
+    if (settings.DisplayHeader == 0 || placement.paperless) {
+        return 0;
+    }
+    const std::string text =
+        HeaderLineText(settings.HeaderDisplayWhat, name, path).toUtf8().toStdString();
+    // The footer starts one band below the end of the usable height.
+    const float y =
+        settings.HeaderDisplayWhere == 1
+            ? 0.0f
+            : pdf_PointsToMillimetres(WholePoints(placement.usableHeight)) + kHeaderBandMillimetres;
+    if (const int result = pdf_SetXY(0.0f, y); result != 0) {
+        return result;
+    }
+    return pdf_Cell(pdf_PointsToMillimetres(WholePoints(placement.pageWidth)),
+                    kHeaderBandMillimetres, text, 0, static_cast<int>(settings.HeaderDisplayAlign));
+}
