@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 namespace {
@@ -22,6 +23,20 @@ TEST(PageSizeTextTest, WritesTwoDecimalsInOrientationOrder) {
     EXPECT_EQ(MakePageSizeString(1024, 768, 2), "768.00,1024.00");
     EXPECT_EQ(MakePageSizeString(595.28f, 841.89f, 1), "595.28,841.89");
     EXPECT_EQ(MakePageSizeString(12345.678f, 0.5f, 1), "12345.68,0.50");
+}
+
+TEST(PageSizeTextTest, PointWhateverTheCLocale) {
+    // A Qt application takes the C library's locale from the environment.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no fr_FR.UTF-8 locale installed";
+    }
+    const std::string text = MakePageSizeString(595.28f, 841.89f, 1);
+    const PageSize size = ParsePageSize("612.50,792.25");
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(text, "595.28,841.89");
+    EXPECT_EQ(size.width, 612.5f);
+    EXPECT_EQ(size.height, 792.25f);
 }
 
 TEST(PageSizeTextTest, ReadsTheFirstTwoFields) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <string>
 
@@ -86,6 +87,18 @@ INSTANTIATE_TEST_SUITE_P(Examples, NumberFormatTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FormatCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST(NumberSeparatorsTest, DecimalsIgnoreTheCLocale) {
+    // A Qt application takes the C library's locale from the environment; the
+    // separators must come from the user's settings only.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no fr_FR.UTF-8 locale installed";
+    }
+    const QString text = FormatDecimal(1234.5678, 2, kPointDecimal);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(text, QStringLiteral("1,234.56"));
+}
 
 TEST(NumberSeparatorsTest, ScopedOverrideNestsAndRestores) {
     const NumberSeparators outside = UserNumberSeparators();
