@@ -7,8 +7,8 @@ namespace {
 constexpr char32_t replacementCharacter = 0xFFFD;
 
 // Decodes the character at text[position] and advances position past it. An
-// invalid sequence yields U+FFFD and consumes its first byte only, so that a
-// valid character right after a stray byte is not lost.
+// invalid sequence yields one U+FFFD for its longest valid beginning, so that
+// a valid character right after it is not lost.
 char32_t decodeUtf8(std::string_view text, size_t& position) {
     const auto byteAt = [&](size_t index) { return static_cast<uint8_t>(text[index]); };
     const uint8_t lead = byteAt(position);
@@ -18,38 +18,37 @@ char32_t decodeUtf8(std::string_view text, size_t& position) {
     }
     size_t length = 0;
     char32_t value = 0;
-    char32_t minimum = 0;
+    // The second byte's range excludes overlong forms, surrogates and values
+    // above U+10FFFF.
+    uint8_t secondLow = 0x80;
+    uint8_t secondHigh = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         value = lead & 0x1F;
-        minimum = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         value = lead & 0x0F;
-        minimum = 0x800;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+        secondHigh = lead == 0xED ? 0x9F : 0xBF;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         value = lead & 0x07;
-        minimum = 0x10000;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
         ++position;
         return replacementCharacter;
     }
-    if (position + length > text.size()) {
-        ++position;
-        return replacementCharacter;
-    }
     for (size_t i = 1; i < length; ++i) {
-        const uint8_t next = byteAt(position + i);
-        if ((next & 0xC0) != 0x80) {
-            ++position;
+        const bool inText = position + i < text.size();
+        const uint8_t next = inText ? byteAt(position + i) : 0;
+        const uint8_t low = i == 1 ? secondLow : 0x80;
+        const uint8_t high = i == 1 ? secondHigh : 0xBF;
+        if (!inText || next < low || next > high) {
+            position += i;
             return replacementCharacter;
         }
         value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++position;
-        return replacementCharacter;
     }
     position += length;
     return value;

@@ -1,0 +1,129 @@
+#include "PdfTestSupport.h"
+
+#include "pdfwriter/PdfWriter.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string previousContent = "the user's previous file\n";
+const std::string creationError = "File creation error\r\n\r\nin pdf_Save() on line 1187.\r\n";
+const std::string ioError = "File I/O error\r\n\r\nin pdf_Save() on line 1212.\r\n";
+const std::string refused = "Invalid parameters\r\n\r\nin pdf_Save() on line 1212.\r\n";
+
+// A one-page document holding an image of size bytes.
+void buildDocument(size_t size) {
+    const std::vector<uint8_t> data(size, 0x5A);
+    pdf_Create(1, "", 1);
+    pdf_AddPage(1, "10,10");
+    pdf_ImageFromMem("big.jpg", 1, 1, data.data(), static_cast<int64_t>(data.size()), 10, 10, 0, 0,
+                     10, 10);
+}
+
+using PdfSaveFailureTest = PdfWriterTest;
+
+TEST_F(PdfSaveFailureTest, FileThatCannotBeCreated) {
+    buildDocument(100);
+    for (const std::string& path : {pathFor("missing/out.pdf"), folder.string()}) {
+        EXPECT_EQ(pdf_Save(path), 3) << path;
+        EXPECT_EQ(pdf_GetErrorMessage(), creationError);
+    }
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+    // Nothing was consumed: the document can still be saved elsewhere.
+    EXPECT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+}
+
+TEST_F(PdfSaveFailureTest, SuccessReplacesThePreviousFileAndKeepsItsPermissions) {
+    const std::string path = pathFor("out.pdf");
+    writeFile(path, previousContent);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    buildDocument(100);
+    ASSERT_EQ(pdf_Save(path), 0);
+    EXPECT_EQ(readFile(path).substr(0, 8), "%PDF-1.5");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
+}
+
+// The disk fills up mid-save: a child process may write only a few kilobytes.
+TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
+    const std::string path = pathFor("out.pdf");
+    writeFile(path, previousContent);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        buildDocument(100'000);
+        const int code = pdf_Save(path);
+        ::_exit(code == 4 && pdf_GetErrorMessage() == ioError ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with code 4 at site 1212";
+    EXPECT_EQ(readFile(path), previousContent);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
+}
+
+TEST_F(PdfSaveFailureTest, FileTooLargeForTheTableIsNotWritten) {
+    const std::string path = pathFor("out.pdf");
+    writeFile(path, previousContent);
+    buildDocument(1000);
+    // The image alone pushes the following objects beyond the limit.
+    pdf_SetFileSizeLimitForTesting(900);
+    EXPECT_EQ(pdf_Save(path), 4);
+    EXPECT_EQ(pdf_GetErrorMessage(), ioError);
+    EXPECT_EQ(readFile(path), previousContent);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
+}
+
+TEST_F(PdfSaveFailureTest, DocumentsThatWouldGiveABrokenFileAreRefused) {
+    // Never created.
+    pdf_AddPage(1, "10,10");
+    EXPECT_EQ(pdf_Save(pathFor("a.pdf")), 2);
+    EXPECT_EQ(pdf_GetErrorMessage(), refused);
+
+    // Saved already: the image data is gone.
+    pdf_Reset();
+    buildDocument(10);
+    ASSERT_EQ(pdf_Save(pathFor("b.pdf")), 0);
+    EXPECT_EQ(pdf_Save(pathFor("c.pdf")), 2);
+
+    // A page lost its content stream to an allocation failure.
+    pdf_Reset();
+    pdf_Create(1, "", 1);
+    pdf_FailAllocationForTesting(2);
+    EXPECT_EQ(pdf_AddPage(1, "10,10"), 1);
+    EXPECT_EQ(pdf_Save(pathFor("d.pdf")), 2);
+
+    // An image lost its data.
+    pdf_Reset();
+    pdf_Create(1, "", 1);
+    pdf_AddPage(1, "10,10");
+    pdf_FailAllocationForTesting(2);
+    const uint8_t byte = 1;
+    EXPECT_EQ(pdf_ImageFromMem("x.jpg", 1, 1, &byte, 1, 1, 1, 0, 0, 1, 1), 1);
+    EXPECT_EQ(pdf_Save(pathFor("e.pdf")), 2);
+
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"b.pdf"});
+}
+
+TEST_F(PdfSaveFailureTest, NoMemoryForACrossReferenceEntry) {
+    buildDocument(10);
+    pdf_FailAllocationForTesting(3);
+    EXPECT_EQ(pdf_Save(pathFor("out.pdf")), 1);
+    EXPECT_EQ(pdf_GetErrorMessage(), "Out of memory\r\n\r\nin pdf_Save() on line 1212.\r\n");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+// Helpers shared by the writer's tests: fixed clock, fixtures made in memory,
+// files on disk and the outside readers that check what the writer made.
+
+#include "pdfwriter/PdfTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// 5 March 2024, 14:07:09, one hour east of UTC.
+PdfClockReading fixedClockReading();
+
+// Resets the writer, fixes its clock and gives each test its own folder.
+class PdfWriterTest : public testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string pathFor(const std::string& name) const;
+
+    std::filesystem::path folder;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    int channels = 3; // 3 RGB, 1 grey or palette index
+    Bytes samples;
+};
+
+struct PngOptions {
+    int colourType = 2; // 0 grey, 2 truecolour, 3 palette
+    Bytes palette;      // RGB triples for colour type 3
+    // Small compression buffers split the pixel stream over many IDAT chunks.
+    size_t compressionBufferSize = 8192;
+    bool textChunkBeforeData = false;
+};
+
+Bytes makePng(const Pixels& pixels, const PngOptions& options);
+Bytes makeJpeg(const Pixels& pixels, int quality);
+// The RGB pixels a JPEG decoder makes of the data.
+Pixels decodeJpeg(const Bytes& data);
+
+// A chunk with a correct CRC, for splicing into PNG data.
+Bytes pngChunk(const std::string& type, const Bytes& data);
+// The PNG's bytes with a chunk inserted right after the first IDAT chunk.
+Bytes insertAfterFirstIdat(const Bytes& png, const Bytes& chunk);
+
+// Runs qpdf --check; its output when it finds a fault, "" when the file passes.
+std::string qpdfCheckFailure(const std::string& path);
+
+// The renderer smooths images drawn at less than four device pixels per image
+// pixel, so pages are rendered at four times 72 dpi: each point of the page
+// becomes a block of 4 x 4 pixels.
+constexpr int renderFactor = 4;
+
+// All pages rendered at renderFactor x 72 dpi as RGB pixels; none when
+// rendering fails.
+std::vector<Pixels> renderPages(const std::string& path);
+Pixels renderFirstPage(const std::string& path);
