@@ -1,0 +1,131 @@
+#include "imaging/ImageFileReader.h"
+
+#include "imaging/ImageSignature.h"
+#include "imaging/ImageStructureCheck.h"
+#include "imaging/ImagingStatus.h"
+#include "imaging/JpegDecoder.h"
+
+#include <QImageReader>
+#include <mutex>
+
+namespace imaging {
+
+namespace {
+
+const char* readerFormatName(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Tiff:
+        return "tiff";
+    case ImageFormat::Gif:
+        return "gif";
+    default:
+        return nullptr;
+    }
+}
+
+// Qt refuses images above a process-wide allocation limit that is too small
+// for large photos. The layer's own pixel limit is checked on every header, so
+// Qt's is raised once to admit it even at 8 bytes per pixel (16-bit RGBA).
+void raiseReaderAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr long long mebibyte = 1024 * 1024;
+        QImageReader::setAllocationLimit(
+            static_cast<int>((IMAGING_MAX_PIXELS * 8 + mebibyte - 1) / mebibyte));
+    });
+}
+
+PixelFormat pixelFormatOf(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+        return PixelFormat::Indexed;
+    case QImage::Format_Grayscale8:
+        return PixelFormat::Grey8;
+    case QImage::Format_Grayscale16:
+        return PixelFormat::Grey16;
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGBX8888:
+        return PixelFormat::Rgb24;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return PixelFormat::Argb32;
+    case QImage::Format_RGBX64:
+        return PixelFormat::Rgb48;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return PixelFormat::Argb64;
+    default:
+        return PixelFormat::Unknown;
+    }
+}
+
+bool exceedsPixelLimit(long long width, long long height) {
+    return width * height > IMAGING_MAX_PIXELS;
+}
+
+} // namespace
+
+int ReadImageHeader(QIODevice& device, ImageHeader& header) {
+    const QByteArray signature = device.peek(IMAGE_SIGNATURE_LENGTH);
+    const ImageFormat format =
+        SniffImageFormat(signature.constData(), static_cast<std::size_t>(signature.size()));
+    if (format == ImageFormat::None)
+        return IMAGING_UNKNOWN_FORMAT;
+    if (format == ImageFormat::Jpeg) {
+        JpegHeader jpeg;
+        int status = ReadJpegHeader(device, jpeg);
+        if (status != IMAGING_OK)
+            return status;
+        header = {format, jpeg.width, jpeg.height, jpeg.pixelFormat};
+        return IMAGING_OK;
+    }
+    int status = CheckImageStructure(device, format);
+    if (status != IMAGING_OK)
+        return status;
+    raiseReaderAllocationLimit();
+    QImageReader reader(&device, readerFormatName(format));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return IMAGING_UNKNOWN_FORMAT;
+    if (exceedsPixelLimit(size.width(), size.height()))
+        return IMAGING_OUT_OF_MEMORY;
+    header = {format, size.width(), size.height(), pixelFormatOf(reader.imageFormat())};
+    return IMAGING_OK;
+}
+
+int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int minWidth,
+                    int minHeight) {
+    if (format == ImageFormat::Jpeg)
+        return DecodeJpeg(device, image, minWidth, minHeight);
+    const char* name = readerFormatName(format);
+    if (!name)
+        return IMAGING_UNKNOWN_FORMAT;
+    raiseReaderAllocationLimit();
+    QImageReader reader(&device, name);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return IMAGING_UNKNOWN_FORMAT;
+    if (exceedsPixelLimit(size.width(), size.height()))
+        return IMAGING_OUT_OF_MEMORY;
+    // One read only: it gives the first frame of an animation or of a
+    // multi-page TIFF, and never walks the later frames.
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull()) {
+        image = QImage();
+        return IMAGING_UNKNOWN_FORMAT;
+    }
+    image = std::move(decoded);
+    return IMAGING_OK;
+}
+
+} // namespace imaging

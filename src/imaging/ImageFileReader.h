@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading image files: the header facts from the first bytes, and the pixels of
+// the first frame. JPEG goes through libjpeg, the other formats through Qt's
+// image readers.
+
+#include "imaging/ImageBitmap.h"
+
+#include <QIODevice>
+#include <QImage>
+
+namespace imaging {
+
+struct ImageHeader {
+    ImageFormat format = ImageFormat::None;
+    int width = 0;
+    int height = 0;
+    PixelFormat pixelFormat = PixelFormat::Unknown;
+};
+
+// Reads the header of the image on device (open for reading, at its start).
+// 0; 13 for unknown, empty or damaged data; 3 above IMAGING_MAX_PIXELS.
+int ReadImageHeader(QIODevice& device, ImageHeader& header);
+
+// Decodes the first frame of the image on device (open, at its start) whose
+// format is known. JPEGs come as Format_RGB888, reduced when minWidth and
+// minHeight ask for it; other formats in the reader's own format. 0; 13 for
+// truncated or damaged data; 3 when memory fails.
+int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int minWidth = 0,
+                    int minHeight = 0);
+
+} // namespace imaging

@@ -1,0 +1,29 @@
+#pragma once
+
+// JPEG decoding with libjpeg: the header facts without the pixels, and the
+// pixels as 24-bit RGB, at full size or reduced by the decoder's own scaling.
+
+#include "imaging/ImageBitmap.h"
+
+#include <QIODevice>
+#include <QImage>
+
+namespace imaging {
+
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+    PixelFormat pixelFormat = PixelFormat::Unknown;
+};
+
+// Reads the markers up to the first scan. 0; 13 for a damaged or unsupported
+// header; 3 for an image above IMAGING_MAX_PIXELS or when memory fails.
+int ReadJpegHeader(QIODevice& device, JpegHeader& header);
+
+// Decodes the image from the device's current position into a Format_RGB888
+// image. With minWidth and minHeight above 0 the decoder reduces the image by
+// the largest factor (1/8 steps) that keeps it at least that large. 0; 13 for
+// damaged, truncated or unsupported data; 3 when memory fails.
+int DecodeJpeg(QIODevice& device, QImage& image, int minWidth = 0, int minHeight = 0);
+
+} // namespace imaging

@@ -1,0 +1,73 @@
+#include "imaging/JpegErrorManager.h"
+
+#include "imaging/ImagingStatus.h"
+
+#include <jerror.h>
+
+namespace imaging {
+
+namespace {
+
+void jumpBack(j_common_ptr cinfo) {
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(manager->jump, 1);
+}
+
+// Warnings that mean pixels were lost. Others (unknown JFIF version, padding
+// bytes before a marker) leave the image intact and are ignored.
+bool isDamage(int code) {
+    switch (code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void countWarning(j_common_ptr cinfo, int level) {
+    if (level < 0 && isDamage(cinfo->err->msg_code))
+        ++reinterpret_cast<JpegErrorManager*>(cinfo->err)->damageWarnings;
+}
+
+void stayQuiet(j_common_ptr) {}
+
+void checkScans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor)
+        return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JPEG_MAX_SCANS) {
+        reinterpret_cast<JpegErrorManager*>(cinfo->err)->scanLimitHit = true;
+        jumpBack(cinfo);
+    }
+}
+
+} // namespace
+
+jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& manager) {
+    jpeg_error_mgr* err = jpeg_std_error(&manager.pub);
+    err->error_exit = jumpBack;
+    err->emit_message = countWarning;
+    err->output_message = stayQuiet;
+    manager.damageWarnings = 0;
+    manager.scanLimitHit = false;
+    return err;
+}
+
+void InstallJpegScanLimit(j_decompress_ptr cinfo, JpegScanLimit& limit) {
+    limit.pub = {};
+    limit.pub.progress_monitor = checkScans;
+    cinfo->progress = &limit.pub;
+}
+
+int JpegErrorStatus(const JpegErrorManager& manager) {
+    if (manager.scanLimitHit)
+        return IMAGING_UNKNOWN_FORMAT;
+    return manager.pub.msg_code == JERR_OUT_OF_MEMORY ? IMAGING_OUT_OF_MEMORY
+                                                      : IMAGING_UNKNOWN_FORMAT;
+}
+
+} // namespace imaging

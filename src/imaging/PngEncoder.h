@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+namespace imaging {
+
+// Compression settings of the PNG encoder; the defaults are the ones the
+// imaging benchmark chose.
+struct PngSettings {
+    int zlibLevel = 3;
+    int filters = -1; // libpng's PNG_FILTER_* mask; -1 for the default choice
+};
+
+// Encodes a Format_RGB888 image as an 8-bit truecolour, non-interlaced PNG with
+// only the IHDR, IDAT and IEND chunks into out, sized exactly. 0; 3 when memory
+// fails.
+int EncodePngImage(const QImage& image, std::vector<uint8_t>& out,
+                   const PngSettings& settings = PngSettings());
+
+} // namespace imaging

@@ -1,0 +1,245 @@
+#include "TestImages.h"
+#include "imaging/ImagePreparation.h"
+
+#include <gtest/gtest.h>
+
+using namespace imaging;
+using namespace imaging::test;
+
+namespace {
+
+const QRgb RED = qRgb(255, 0, 0), GREEN = qRgb(0, 255, 0), BLUE = qRgb(0, 0, 255),
+           WHITE = qRgb(255, 255, 255), BLACK = qRgb(0, 0, 0);
+
+// What the centres of the four quadrants of a fixture must show after the
+// redraw to 24-bit RGB.
+enum class Expect { Quadrants, Grey, LeftHalfBlack, BlackOrWhite, Reference };
+
+struct Variant {
+    const char* file;
+    ImageFormat format;
+    PixelFormat pixelFormat;
+    Expect expect;
+    int tolerance;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.file;
+}
+
+class FormatVariant : public testing::TestWithParam<Variant> {};
+
+TEST_P(FormatVariant, LoadsHeaderThenRedrawsTo24BitRgb) {
+    const Variant& v = GetParam();
+    ImageBitmap bitmap;
+    ASSERT_EQ(LoadImageFile(fixture(v.file), bitmap), IMAGING_OK);
+    EXPECT_EQ(bitmap.format(), v.format);
+    EXPECT_EQ(bitmap.width(), 32);
+    EXPECT_EQ(bitmap.height(), 24);
+    if (v.pixelFormat != PixelFormat::Unknown) {
+        EXPECT_EQ(bitmap.pixelFormat(), v.pixelFormat);
+    }
+    EXPECT_FALSE(bitmap.isDecoded());
+
+    ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
+    const QImage& image = bitmap.image();
+    ASSERT_EQ(image.format(), QImage::Format_RGB888);
+    ASSERT_EQ(image.size(), QSize(32, 24));
+    EXPECT_EQ(bitmap.pixelFormat(), PixelFormat::Rgb24);
+    EXPECT_FALSE(bitmap.isJpeg());
+
+    const QRgb tl = pixelAt(image, 8, 6), tr = pixelAt(image, 24, 6), bl = pixelAt(image, 8, 18),
+               br = pixelAt(image, 24, 18);
+    switch (v.expect) {
+    case Expect::Quadrants:
+        EXPECT_LE(colourDistance(tl, RED), v.tolerance);
+        EXPECT_LE(colourDistance(tr, GREEN), v.tolerance);
+        EXPECT_LE(colourDistance(bl, BLUE), v.tolerance);
+        EXPECT_LE(colourDistance(br, WHITE), v.tolerance);
+        break;
+    case Expect::Grey:
+        for (QRgb c : {tl, tr, bl, br})
+            EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << std::hex << c;
+        EXPECT_GE(qRed(br), 250);
+        EXPECT_LT(qRed(bl), qRed(tl)); // blue is the darkest of the colours
+        EXPECT_LT(qRed(tl), qRed(tr));
+        break;
+    case Expect::LeftHalfBlack:
+        EXPECT_EQ(tl, BLACK);
+        EXPECT_EQ(bl, BLACK);
+        EXPECT_LE(colourDistance(br, WHITE), v.tolerance);
+        break;
+    case Expect::BlackOrWhite:
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QRgb c = pixelAt(image, x, y);
+                ASSERT_TRUE(c == BLACK || c == WHITE) << x << "," << y;
+            }
+        break;
+    case Expect::Reference: {
+        ImageBitmap reference;
+        ASSERT_EQ(LoadImageFile(fixture("bmp-8bit-reference.png"), reference), IMAGING_OK);
+        ASSERT_EQ(RedrawImage24(reference), IMAGING_OK);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_LE(colourDistance(pixelAt(image, x, y), pixelAt(reference.image(), x, y)),
+                          v.tolerance)
+                    << x << "," << y;
+        break;
+    }
+    }
+}
+
+constexpr int LOSSY = 40;
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, FormatVariant,
+    testing::Values(
+        Variant{"jpeg-baseline.jpg", ImageFormat::Jpeg, PixelFormat::Rgb24, Expect::Quadrants,
+                LOSSY},
+        Variant{"jpeg-progressive.jpg", ImageFormat::Jpeg, PixelFormat::Rgb24, Expect::Quadrants,
+                LOSSY},
+        Variant{"jpeg-grey.jpg", ImageFormat::Jpeg, PixelFormat::Grey8, Expect::Grey, 0},
+        Variant{"jpeg-cmyk-adobe.jpg", ImageFormat::Jpeg, PixelFormat::Cmyk32, Expect::Quadrants,
+                LOSSY},
+        Variant{"png-grey1.png", ImageFormat::Png, PixelFormat::Indexed, Expect::BlackOrWhite, 0},
+        Variant{"png-grey8.png", ImageFormat::Png, PixelFormat::Unknown, Expect::Grey, 0},
+        Variant{"png-grey16.png", ImageFormat::Png, PixelFormat::Unknown, Expect::Grey, 0},
+        Variant{"png-rgb8.png", ImageFormat::Png, PixelFormat::Rgb24, Expect::Quadrants, 0},
+        Variant{"png-rgb16.png", ImageFormat::Png, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"png-palette.png", ImageFormat::Png, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"png-interlaced.png", ImageFormat::Png, PixelFormat::Rgb24, Expect::Quadrants, 0},
+        Variant{"png-rgba8.png", ImageFormat::Png, PixelFormat::Argb32, Expect::LeftHalfBlack, 0},
+        Variant{"png-rgba16.png", ImageFormat::Png, PixelFormat::Unknown, Expect::LeftHalfBlack, 0},
+        Variant{"png-greyalpha.png", ImageFormat::Png, PixelFormat::Unknown, Expect::LeftHalfBlack,
+                0},
+        Variant{"png-palette-trns.png", ImageFormat::Png, PixelFormat::Unknown,
+                Expect::LeftHalfBlack, 0},
+        Variant{"bmp-1bit.bmp", ImageFormat::Bmp, PixelFormat::Indexed, Expect::BlackOrWhite, 0},
+        Variant{"bmp-4bit.bmp", ImageFormat::Bmp, PixelFormat::Indexed, Expect::Quadrants, 0},
+        Variant{"bmp-8bit.bmp", ImageFormat::Bmp, PixelFormat::Indexed, Expect::Reference, 0},
+        Variant{"bmp-rle8.bmp", ImageFormat::Bmp, PixelFormat::Indexed, Expect::Reference, 0},
+        Variant{"bmp-24bit.bmp", ImageFormat::Bmp, PixelFormat::Rgb24, Expect::Quadrants, 0},
+        Variant{"bmp-32bit.bmp", ImageFormat::Bmp, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"tiff-none.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"tiff-16bit.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"tiff-lzw.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"tiff-deflate.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"tiff-packbits.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"tiff-jpeg.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, LOSSY},
+        Variant{"tiff-tiled.tif", ImageFormat::Tiff, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"gif-plain.gif", ImageFormat::Gif, PixelFormat::Unknown, Expect::Quadrants, 0},
+        Variant{"gif-transparent.gif", ImageFormat::Gif, PixelFormat::Unknown,
+                Expect::LeftHalfBlack, 0}),
+    [](const testing::TestParamInfo<Variant>& info) {
+        std::string name = info.param.file;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// Only the first frame counts, for the size queries as for the pixels.
+TEST(MultiFrame, GivesTheFirstFrame) {
+    for (const char* file : {"tiff-multipage.tif", "gif-animated.gif"}) {
+        SCOPED_TRACE(file);
+        ImageBitmap bitmap;
+        ASSERT_EQ(LoadImageFile(fixture(file), bitmap), IMAGING_OK);
+        EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(32, 24));
+        ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
+        EXPECT_EQ(pixelAt(bitmap.image(), 31, 23), RED);
+        EXPECT_EQ(pixelAt(bitmap.image(), 0, 0), RED);
+    }
+}
+
+// Partly transparent pixels are drawn over black: colour times opacity. The
+// colour under a fully transparent pixel must not show.
+TEST(Transparency, IsDrawnOverBlack) {
+    QTemporaryDir dir;
+    QImage source(4, 1, QImage::Format_ARGB32);
+    source.setPixel(0, 0, qRgba(255, 0, 0, 0));
+    source.setPixel(1, 0, qRgba(255, 255, 255, 128));
+    source.setPixel(2, 0, qRgba(0, 0, 255, 255));
+    source.setPixel(3, 0, qRgba(200, 100, 50, 64));
+    const std::string path = dir.filePath("alpha.png").toStdString();
+    ASSERT_TRUE(source.save(QString::fromStdString(path), "PNG"));
+
+    ImageBitmap bitmap;
+    ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
+    ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
+    EXPECT_EQ(pixelAt(bitmap.image(), 0, 0), BLACK);
+    EXPECT_LE(colourDistance(pixelAt(bitmap.image(), 1, 0), qRgb(128, 128, 128)), 1);
+    EXPECT_EQ(pixelAt(bitmap.image(), 2, 0), BLUE);
+    EXPECT_LE(colourDistance(pixelAt(bitmap.image(), 3, 0), qRgb(50, 25, 13)), 1);
+}
+
+// CMYK JPEGs: Adobe's inverted inks, plain inks without the marker, and YCCK.
+TEST(CmykJpeg, ConvertsInksToRgb) {
+    struct Case {
+        const char* name;
+        JpegInk ink;
+    };
+    const uint8_t inks[][4] = {{0, 255, 255, 0},  // red
+                               {255, 0, 255, 0},  // green
+                               {0, 0, 0, 0},      // paper white
+                               {0, 0, 0, 255},    // black
+                               {0, 0, 255, 128}}; // half-dark blue-ish: (127, 127, 0)
+    const QRgb expected[] = {RED, GREEN, WHITE, BLACK, qRgb(127, 127, 0)};
+    QTemporaryDir dir;
+    for (Case c : {Case{"inverted", JpegInk::CmykInverted}, Case{"plain", JpegInk::CmykPlain},
+                   Case{"ycck", JpegInk::Ycck}}) {
+        for (std::size_t i = 0; i < std::size(inks); ++i) {
+            SCOPED_TRACE(std::string(c.name) + " ink " + std::to_string(i));
+            const std::string path =
+                writeFile(dir, "cmyk.jpg", makeCmykJpeg(16, 16, inks[i], c.ink));
+            ImageBitmap bitmap;
+            ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
+            EXPECT_EQ(bitmap.pixelFormat(), PixelFormat::Cmyk32);
+            EXPECT_FALSE(bitmap.isJpegRgb24());
+            ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
+            EXPECT_LE(colourDistance(pixelAt(bitmap.image(), 8, 8), expected[i]), 3);
+        }
+    }
+}
+
+// The pass-through needs only the header: a JPEG whose entropy data is garbage
+// still reports its facts, and only decoding finds the damage.
+TEST(JpegHeader, ComesWithoutDecoding) {
+    QByteArray bytes = readFile(fixture("jpeg-baseline.jpg"));
+    const qsizetype scan = bytes.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    const qsizetype data = scan + 2 + ((uchar(bytes[scan + 2]) << 8) | uchar(bytes[scan + 3]));
+    for (qsizetype i = data; i < bytes.size() - 2; ++i)
+        bytes[i] = static_cast<char>(0xFF);
+    QTemporaryDir dir;
+    const std::string path = writeFile(dir, "garbage.jpg", bytes);
+
+    ImageBitmap bitmap;
+    ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
+    EXPECT_TRUE(bitmap.isJpeg());
+    EXPECT_TRUE(bitmap.isJpegRgb24());
+    EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(32, 24));
+    EXPECT_FALSE(bitmap.isDecoded());
+
+    std::vector<uint8_t> buffer;
+    ASSERT_TRUE(LoadFileToMemory(path, buffer));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer.data()), bytes.size()), bytes);
+    EXPECT_EQ(bitmap.decode(), IMAGING_UNKNOWN_FORMAT);
+    EXPECT_EQ(RedrawImage24(bitmap), IMAGING_PLATFORM_ERROR);
+    EXPECT_FALSE(bitmap.isDecoded());
+}
+
+TEST(JpegHeader, OnlyThreeEightBitComponentsPassThrough) {
+    const std::pair<const char*, bool> cases[] = {{"jpeg-baseline.jpg", true},
+                                                  {"jpeg-progressive.jpg", true},
+                                                  {"jpeg-grey.jpg", false},
+                                                  {"jpeg-cmyk-adobe.jpg", false},
+                                                  {"png-rgb8.png", false}};
+    for (const auto& [file, passes] : cases) {
+        ImageBitmap bitmap;
+        ASSERT_EQ(LoadImageFile(fixture(file), bitmap), IMAGING_OK) << file;
+        EXPECT_EQ(bitmap.isJpegRgb24(), passes) << file;
+    }
+}
+
+} // namespace
