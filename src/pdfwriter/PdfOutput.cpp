@@ -369,8 +369,8 @@ int pdf_Save(const std::string& path) {
         file.discard();
         return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);
     }
-    if (!file.commit()) {
-        return ipf_SetError(PDF_ERROR_FILE_IO, "pdf_Save", PDF_SITE_SAVE);
+    if (int code = file.commit(); code != 0) {
+        return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "pdfwriter/PdfOutputFile.h"
 
+#include <new>
 #include <random>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -35,6 +36,34 @@ PdfOutputFile::~PdfOutputFile() {
     discard();
 }
 
+int PdfOutputFile::write(const void* bytes, int64_t count) {
+    if (!isOpen()) {
+        return 2;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    if (buffer_.size() + static_cast<uint64_t>(count) > bufferCapacity) {
+        if (int code = flushBuffer(); code != 0) {
+            return code;
+        }
+    }
+    if (static_cast<uint64_t>(count) >= bufferCapacity) {
+        return writeThrough(bytes, count);
+    }
+    buffer_.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    return 0;
+}
+
+int PdfOutputFile::flushBuffer() {
+    if (buffer_.empty()) {
+        return 0;
+    }
+    const int code = writeThrough(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+    buffer_.clear();
+    return code;
+}
+
 #if defined(__unix__) || defined(__APPLE__)
 
 bool PdfOutputFile::create(const std::string& target) {
@@ -58,6 +87,13 @@ bool PdfOutputFile::create(const std::string& target) {
             // The replacement keeps the permissions the user gave the file.
             (void)::fchmod(fd, existing.st_mode & 07777);
         }
+        try {
+            buffer_.reserve(bufferCapacity);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return false;
+        }
         descriptor_ = fd;
         target_ = target;
         temporary_ = std::move(name);
@@ -71,13 +107,7 @@ bool PdfOutputFile::isOpen() const {
     return descriptor_ >= 0;
 }
 
-int PdfOutputFile::write(const void* bytes, int64_t count) {
-    if (!isOpen()) {
-        return 2;
-    }
-    if (count <= 0) {
-        return 0;
-    }
+int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
     const auto* next = static_cast<const char*>(bytes);
     int64_t left = count;
     while (left > 0) {
@@ -101,22 +131,29 @@ int PdfOutputFile::write(const void* bytes, int64_t count) {
     return grown == count ? 0 : 4;
 }
 
-bool PdfOutputFile::commit() {
+int PdfOutputFile::commit() {
     if (!isOpen()) {
-        return false;
+        return 2;
     }
+    if (int code = flushBuffer(); code != 0) {
+        discard();
+        return code;
+    }
+    // One sync before the rename, so that a crash cannot leave the target
+    // name on a file whose data never reached the disk.
     const bool synced = ::fsync(descriptor_) == 0;
     const bool closed = ::close(descriptor_) == 0;
     descriptor_ = -1;
     if (synced && closed && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
         temporary_.clear();
-        return true;
+        return 0;
     }
     discard();
-    return false;
+    return 4;
 }
 
 void PdfOutputFile::discard() {
+    buffer_.clear();
     if (descriptor_ >= 0) {
         ::close(descriptor_);
         descriptor_ = -1;
@@ -146,6 +183,13 @@ bool PdfOutputFile::create(const std::string& target) {
         if (stream == nullptr) {
             return false;
         }
+        try {
+            buffer_.reserve(bufferCapacity);
+        } catch (const std::bad_alloc&) {
+            std::fclose(stream);
+            std::filesystem::remove(path, error);
+            return false;
+        }
         stream_ = stream;
         target_ = target;
         temporary_ = std::move(name);
@@ -159,13 +203,7 @@ bool PdfOutputFile::isOpen() const {
     return stream_ != nullptr;
 }
 
-int PdfOutputFile::write(const void* bytes, int64_t count) {
-    if (!isOpen()) {
-        return 2;
-    }
-    if (count <= 0) {
-        return 0;
-    }
+int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
     std::fwrite(bytes, 1, static_cast<size_t>(count), stream_);
     std::fflush(stream_);
     std::error_code error;
@@ -178,9 +216,13 @@ int PdfOutputFile::write(const void* bytes, int64_t count) {
     return grown == count ? 0 : 4;
 }
 
-bool PdfOutputFile::commit() {
+int PdfOutputFile::commit() {
     if (!isOpen()) {
-        return false;
+        return 2;
+    }
+    if (int code = flushBuffer(); code != 0) {
+        discard();
+        return code;
     }
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
@@ -190,14 +232,15 @@ bool PdfOutputFile::commit() {
                                 std::filesystem::u8path(target_), error);
         if (!error) {
             temporary_.clear();
-            return true;
+            return 0;
         }
     }
     discard();
-    return false;
+    return 4;
 }
 
 void PdfOutputFile::discard() {
+    buffer_.clear();
     if (stream_ != nullptr) {
         std::fclose(stream_);
         stream_ = nullptr;

@@ -7,6 +7,11 @@
 // The file a document is saved to. It is written under a temporary name in
 // the target's folder and takes the target's name only once every write
 // succeeded, so a failed save leaves the previous file as it was.
+//
+// Small pieces are gathered in a buffer so that a document of many small
+// pages does not cost a system call per object; pieces as large as the buffer
+// go to the file straight from their own block. Every write to the file is
+// verified by the file's growth.
 class PdfOutputFile {
   public:
     PdfOutputFile() = default;
@@ -21,18 +26,26 @@ class PdfOutputFile {
 
     bool isOpen() const;
 
-    // Writes count bytes and verifies that the file grew by exactly count.
-    // Returns 0, 2 when the file is not open, or 4 when it did not grow so.
+    // Writes count bytes. Returns 0, 2 when the file is not open, or 4 when
+    // the file did not grow by what was written to it.
     int write(const void* bytes, int64_t count);
 
-    // Makes the written file durable and gives it the target's name; false
-    // when that fails, in which case the temporary file is removed.
-    bool commit();
+    // Writes what is buffered, makes the file durable and gives it the
+    // target's name. Returns 0, 2 or 4; on failure the temporary file is
+    // removed.
+    int commit();
 
     // Closes and removes the temporary file.
     void discard();
 
   private:
+    static constexpr size_t bufferCapacity = 1 << 20;
+
+    int flushBuffer();
+    // One write to the file, verified by its growth: 0 or 4.
+    int writeThrough(const void* bytes, int64_t count);
+
+    std::string buffer_;
     std::string target_;
     std::string temporary_;
     int64_t length_ = 0;

@@ -54,25 +54,29 @@ TEST_F(PdfSaveFailureTest, SuccessReplacesThePreviousFileAndKeepsItsPermissions)
 }
 
 // The disk fills up mid-save: a child process may write only a few kilobytes.
+// The small image is gathered with the other pieces, the large one is
+// written straight from its block.
 TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
     const std::string path = pathFor("out.pdf");
-    writeFile(path, previousContent);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        buildDocument(100'000);
-        const int code = pdf_Save(path);
-        ::_exit(code == 4 && pdf_GetErrorMessage() == ioError ? 0 : 1);
+    for (const size_t imageSize : {100'000, 2'000'000}) {
+        writeFile(path, previousContent);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{8192, 8192};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            buildDocument(imageSize);
+            const int code = pdf_Save(path);
+            ::_exit(code == 4 && pdf_GetErrorMessage() == ioError ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << imageSize << ": no code 4 at site 1212";
+        EXPECT_EQ(readFile(path), previousContent) << imageSize;
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"}) << imageSize;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with code 4 at site 1212";
-    EXPECT_EQ(readFile(path), previousContent);
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
 }
 
 TEST_F(PdfSaveFailureTest, FileTooLargeForTheTableIsNotWritten) {
