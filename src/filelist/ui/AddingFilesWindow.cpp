@@ -1,0 +1,87 @@
+#include "filelist/ui/AddingFilesWindow.h"
+
+#include "filelist/ui/SkippedFilesWindow.h"
+#include "ui/WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+AddingFilesWindow::AddingFilesWindow(QWidget* mainWindow)
+    : QDialog(mainWindow), m_mainWindow(mainWindow) {
+    setObjectName(QStringLiteral("addingFilesWindow"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(450, 70);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("addingProgressBar"));
+    m_bar->setTextVisible(false);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("addingCancelButton"));
+    m_cancelButton->setFixedSize(100, 30);
+    m_cancelButton->setAutoDefault(false);
+    connect(m_cancelButton, &QPushButton::clicked, this,
+            [this] { m_request = AddingPoll::Cancelled; });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 6, 5, 5);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
+}
+
+bool AddingFilesWindow::OpenAddingWindow(const QString& title, int pathCount) {
+    m_request = AddingPoll::Continue;
+    m_closing = false;
+    setWindowTitle(title);
+    // Each file moves the bar by 100 steps so that small lists still move it
+    // smoothly.
+    m_bar->setRange(0, 100 * pathCount);
+    m_bar->setValue(0);
+    CenterWindow(this, m_mainWindow, true);
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(false);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void AddingFilesWindow::SetAddingProgress(int processedCount) {
+    // Stepping back and forth makes the bar draw the new value at once
+    // instead of animating towards it.
+    m_bar->setValue(100 * processedCount);
+    m_bar->setValue(std::max(0, 100 * processedCount - 1));
+    m_bar->setValue(100 * processedCount);
+}
+
+AddingPoll AddingFilesWindow::PollAdding() {
+    QCoreApplication::processEvents();
+    return m_request;
+}
+
+void AddingFilesWindow::CloseAddingWindow() {
+    QCoreApplication::processEvents();
+    QThread::msleep(250);
+    m_closing = true;
+    hide();
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(true);
+    }
+}
+
+void AddingFilesWindow::ShowSkippedFiles(const QStringList& paths) {
+    SkippedFilesWindow window(paths, m_mainWindow);
+    window.exec();
+}
+
+void AddingFilesWindow::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (m_request == AddingPoll::Continue) {
+        m_request = AddingPoll::Closed;
+    }
+    event->ignore();
+}

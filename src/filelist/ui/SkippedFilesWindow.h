@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+// Tells how many files of a drop were skipped and can save their paths to a
+// text file, one path a line.
+class SkippedFilesWindow : public QDialog {
+    Q_OBJECT
+
+  public:
+    SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow);
+
+    // The default export file: "duzere skipped files.txt" on the desktop.
+    static QString DefaultExportPath();
+    // The chosen name with ".txt" added when it has no extension.
+    static QString WithTextExtension(const QString& path);
+    // One path a line, CR LF line ends; false when not written whole.
+    static bool SaveSkippedList(const QString& path, const QStringList& paths);
+
+  private:
+    void exportList();
+
+    QStringList m_paths;
+};

@@ -1,0 +1,516 @@
+#include "shell/MainWindow.h"
+
+#include "build/BuildJob.h"
+#include "build/ui/BuildProgressWindow.h"
+#include "filelist/DroppedFiles.h"
+#include "filelist/FileListCommands.h"
+#include "filelist/NumberFormat.h"
+#include "filelist/ui/AddingFilesWindow.h"
+#include "filelist/ui/FileListView.h"
+#include "platform/Paths.h"
+#include "platform/ProgramTitle.h"
+#include "settings/DirectoryPath.h"
+#include "settings/SettingsFile.h"
+#include "settings/ui/SettingsPanel.h"
+#include "shell/AboutWindow.h"
+#include "shell/HelpPages.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinimumWidth = 600;
+constexpr int kMinimumHeight = 400;
+
+const char* const kPaperTexts[] = {"A4", "A3", "US LETTER", "US LEGAL", "PAPERLESS"};
+const char* const kStartupTexts[] = {"FIT PAGE", "FIT WIDTH", "TRUE SIZE", "FULL SCREEN"};
+
+QString TextOf(const char* const texts[], int count, int64_t value) {
+    return value >= 1 && value <= count ? QString::fromLatin1(texts[value - 1]) : QString();
+}
+
+QString DirectoryOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+MainWindow::MainWindow(Settings& settings, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings), m_messages(this) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(ProgramTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/duzere/icons/duzere-256.png")));
+    m_list.setShowFullPath(settings.ShowFullPath != 0);
+    m_list.setShowSizeCondensed(settings.ShowSizeCondensed != 0);
+
+    auto* central = new QWidget(this);
+    m_view = new FileListView(central);
+    m_view->setFileList(&m_list);
+    m_buildButton = new QPushButton(QStringLiteral("Build PDF"), central);
+    m_buildButton->setObjectName(QStringLiteral("buildPdfButton"));
+    m_buildButton->setFixedSize(200, 38);
+    m_note = new QLabel(central);
+    m_note->setObjectName(QStringLiteral("noteText"));
+    m_note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_note->setMinimumWidth(140);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_buildButton);
+    bottom->addStretch(1);
+    bottom->addWidget(m_note);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(15, 15, 15, 10);
+    layout->setSpacing(12);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    createMenus();
+    createStatusBar();
+
+    connect(m_buildButton, &QPushButton::clicked, this, &MainWindow::buildCommand);
+    connect(m_view, &FileListView::filesDropped, this, &MainWindow::addDroppedPaths);
+    connect(m_view, &FileListView::contextMenuRequestedForRow, this, &MainWindow::showContextMenu);
+    connect(m_view, &QAbstractItemView::clicked, this,
+            [this] { m_list.SetItemStatus(m_view->currentRow(), true); });
+    connect(&m_list, &FileList::totalsChanged, this, &MainWindow::UpdateStatusBar);
+
+    auto* removeShortcut = new QShortcut(QKeySequence::Delete, this);
+    connect(removeShortcut, &QShortcut::activated, this, &MainWindow::removeCommand);
+
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    if (settings.RememberWinPos != 0) {
+        move(static_cast<int>(settings.X), static_cast<int>(settings.Y));
+        resize(static_cast<int>(settings.W), static_cast<int>(settings.H));
+    } else {
+        move(100, 100);
+        resize(kMinimumWidth, kMinimumHeight);
+    }
+    m_normalBounds = windowGeometry().current;
+    applyStayOnTop();
+    UpdateStatusBar();
+    UpdateListCommands();
+    updateNote();
+
+    m_fileNamePrompt = [this](const QString& initialPath, bool& pdfFilter) {
+        const QString pdfFilterText = QStringLiteral("PDF documents (*.pdf)");
+        QString selected = pdfFilterText;
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, QStringLiteral("PDF file name"), initialPath,
+                                         pdfFilterText + QStringLiteral(";;All files (*.*)"),
+                                         &selected, QFileDialog::DontConfirmOverwrite);
+        pdfFilter = selected == pdfFilterText;
+        return chosen;
+    };
+    m_urlOpener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createMenus() {
+    QMenu* files = menuBar()->addMenu(QStringLiteral("Files"));
+    files->setObjectName(QStringLiteral("filesMenu"));
+    m_sortAction = files->addAction(QStringLiteral("Sort now"), this, [this] {
+        m_view->setCurrentRow(
+            SortNowCommand(m_list, m_settings.SortIncludingPath != 0, m_view->currentRow()));
+    });
+    m_selectAllAction = files->addAction(QStringLiteral("Select all"), this, [this] {
+        m_view->setCurrentRow(CheckAllCommand(m_list, true, m_view->currentRow()));
+    });
+    m_deselectAllAction = files->addAction(QStringLiteral("Deselect all"), this, [this] {
+        m_view->setCurrentRow(CheckAllCommand(m_list, false, m_view->currentRow()));
+    });
+    m_clearAction = files->addAction(QStringLiteral("Clear"), this, [this] {
+        m_list.ClearFileList();
+        UpdateListCommands();
+        m_view->setFocus();
+        UpdateStatusBar();
+    });
+    QAction* quit = files->addAction(QStringLiteral("Quit"), this, &QWidget::close);
+    m_sortAction->setObjectName(QStringLiteral("actionSortNow"));
+    m_selectAllAction->setObjectName(QStringLiteral("actionSelectAll"));
+    m_deselectAllAction->setObjectName(QStringLiteral("actionDeselectAll"));
+    m_clearAction->setObjectName(QStringLiteral("actionClear"));
+    quit->setObjectName(QStringLiteral("actionQuit"));
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+    options->setObjectName(QStringLiteral("optionsMenu"));
+    m_stayOnTopAction = options->addAction(QStringLiteral("Stay on top"));
+    m_rememberPositionAction = options->addAction(QStringLiteral("Remember window position"));
+    m_showThumbnailAction = options->addAction(QStringLiteral("Show thumbnail"));
+    m_stayOnTopAction->setObjectName(QStringLiteral("actionStayOnTop"));
+    m_rememberPositionAction->setObjectName(QStringLiteral("actionRememberWindowPosition"));
+    m_showThumbnailAction->setObjectName(QStringLiteral("actionShowThumbnail"));
+    for (QAction* action : {m_stayOnTopAction, m_rememberPositionAction, m_showThumbnailAction}) {
+        action->setCheckable(true);
+    }
+    m_stayOnTopAction->setChecked(m_settings.StayOnTop != 0);
+    m_rememberPositionAction->setChecked(m_settings.RememberWinPos != 0);
+    m_showThumbnailAction->setChecked(m_settings.ShowThumbs != 0);
+    // The thumbnail shows the previews made while probing files.
+    m_showThumbnailAction->setEnabled(m_settings.Preprocessing != 0);
+    connect(m_stayOnTopAction, &QAction::toggled, this, [this](bool on) {
+        m_settings.StayOnTop = on ? 1 : 0;
+        applyStayOnTop();
+    });
+    connect(m_rememberPositionAction, &QAction::toggled, this,
+            [this](bool on) { m_settings.RememberWinPos = on ? 1 : 0; });
+    connect(m_showThumbnailAction, &QAction::toggled, this, [this](bool on) {
+        m_settings.ShowThumbs = on ? 1 : 0;
+        m_view->setFocus();
+    });
+    options->addSeparator();
+    QAction* more = options->addAction(QStringLiteral("More options ..."), this, [this] {
+        showOptions();
+        applyStayOnTop();
+        m_view->setFocus();
+    });
+    more->setObjectName(QStringLiteral("actionMoreOptions"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* helpAction = help->addAction(QStringLiteral("Help"), this, [] { OpenHelp(); });
+    helpAction->setObjectName(QStringLiteral("actionHelp"));
+    helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    helpAction->setShortcutContext(Qt::WindowShortcut);
+    QAction* about = help->addAction(QStringLiteral("About"), this, [this] {
+        ShowAbout(this);
+        m_view->setFocus();
+        applyStayOnTop();
+    });
+    about->setObjectName(QStringLiteral("actionAbout"));
+}
+
+void MainWindow::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("mainStatusBar"));
+    bar->setSizeGripEnabled(true);
+    QFont font = bar->font();
+    font.setPointSize(8);
+    const QFontMetrics metrics(font);
+    // Each field is as wide as the longest text it can show.
+    const QString samples[] = {QStringLiteral("JPG :10"),     QStringLiteral("100%"),
+                               QStringLiteral("PAPERLESS"),   QStringLiteral("LANDSCAPE"),
+                               QStringLiteral("FULL SCREEN"), QStringLiteral("ENLARGE"),
+                               QStringLiteral("KEEP RATIO")};
+    const int extra[] = {4, 4, 0, 0, 0, 0, 0};
+    for (int field = 0; field < StatusFieldCount; ++field) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("statusField%1").arg(field));
+        label->setFont(font);
+        if (field < FileCountField) {
+            // Room for the field's own frame and margins around the text.
+            label->setFixedWidth(metrics.horizontalAdvance(samples[field]) + extra[field] + 12);
+            label->setAlignment(Qt::AlignCenter);
+            bar->addWidget(label);
+        } else {
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            bar->addWidget(label, 1);
+        }
+        label->installEventFilter(this);
+        m_statusFields[static_cast<size_t>(field)] = label;
+    }
+    bar->installEventFilter(this);
+}
+
+void MainWindow::setStatusField(int field, const QString& text, bool grey,
+                                Qt::Alignment alignment) {
+    QLabel* label = m_statusFields[static_cast<size_t>(field)];
+    label->setText(text);
+    label->setAlignment(alignment);
+    QPalette palette = label->palette();
+    const QColor colour =
+        grey ? palette.color(QPalette::Disabled, QPalette::WindowText) : QColor(Qt::black);
+    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void MainWindow::UpdateStatusBar() {
+    const bool paperless = m_settings.PaperFormat == 5;
+    setStatusField(CompressionField,
+                   m_settings.JpgCompression != 0
+                       ? QStringLiteral("JPG :") + QStringLiteral("%1").arg(m_settings.JpgQuality,
+                                                                            2, 10, QLatin1Char(' '))
+                       : QStringLiteral("PNG"),
+                   false);
+    setStatusField(ScalingField, QString::number(m_settings.ImageScaling) + QStringLiteral("%"),
+                   false);
+    setStatusField(PaperField, TextOf(kPaperTexts, 5, m_settings.PaperFormat), false);
+    setStatusField(OrientationField,
+                   m_settings.PaperOrientation == 1 ? QStringLiteral("PORTRAIT")
+                                                    : QStringLiteral("LANDSCAPE"),
+                   paperless);
+    setStatusField(StartupField, TextOf(kStartupTexts, 4, m_settings.PdfStartup), false);
+    setStatusField(EnlargeField,
+                   m_settings.EnlargeToFit != 0 ? QStringLiteral("ENLARGE") : QString(), paperless);
+    setStatusField(KeepRatioField,
+                   m_settings.KeepAspect != 0 ? QStringLiteral("KEEP RATIO") : QString(),
+                   !(m_settings.EnlargeToFit != 0 && !paperless));
+    const int count = m_list.count();
+    QString files;
+    if (count > 0) {
+        files = FormatThousands(count) +
+                (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
+                QStringLiteral("  ") + FormatSize(m_list.totalBytes(), 0);
+    }
+    setStatusField(FileCountField, files, false, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void MainWindow::UpdateListCommands() {
+    const bool hasRows = m_list.count() > 0;
+    m_buildButton->setEnabled(hasRows);
+    for (QAction* action : {m_clearAction, m_sortAction, m_selectAllAction, m_deselectAllAction}) {
+        action->setEnabled(hasRows);
+    }
+}
+
+void MainWindow::updateNote() {
+    m_note->setText(m_settings.JpgNoRecompression != 0 ? QStringLiteral("JPG storing is enabled")
+                                                       : QString());
+}
+
+void MainWindow::applyStayOnTop() {
+    const bool onTop = m_settings.StayOnTop != 0;
+    if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        const bool wasVisible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (wasVisible) {
+            show();
+        }
+    }
+}
+
+void MainWindow::showOptions() {
+    ShowSettingsPanel(this, m_settings, m_list.count() > 0);
+    m_list.setShowFullPath(m_settings.ShowFullPath != 0);
+    m_list.setShowSizeCondensed(m_settings.ShowSizeCondensed != 0);
+    m_showThumbnailAction->setEnabled(m_settings.Preprocessing != 0);
+    m_view->viewport()->update();
+    updateNote();
+    UpdateStatusBar();
+}
+
+void MainWindow::addDroppedPaths(const QStringList& paths) {
+    AddingFilesWindow window(this);
+    const DropResult result = HandleDroppedPaths(paths, m_list, m_settings, window, m_messages);
+    m_suggestedPdfName = result.suggestedPdfName;
+    UpdateListCommands();
+    m_view->setCurrentRow(result.currentRow);
+    m_view->setFocus();
+    UpdateStatusBar();
+}
+
+void MainWindow::showContextMenu(int row, const QPoint& globalPosition) {
+    const int checked = m_list.CountCheckedItems();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("listContextMenu"));
+    const QString subject =
+        checked > 0 ? QStringLiteral("selected items (") + QString::number(checked) + ")"
+                    : m_list.at(row).name;
+    menu.addAction(QStringLiteral("Move ") + subject + QStringLiteral(" to TOP"), this,
+                   [this] { moveToEnd(true); });
+    menu.addAction(QStringLiteral("Move ") + subject + QStringLiteral(" to BOTTOM"), this,
+                   [this] { moveToEnd(false); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Remove ") + subject + QStringLiteral("\t[Del]"), this,
+                   &MainWindow::removeCommand);
+    menu.addAction(QStringLiteral("Close"));
+    m_view->setCurrentRow(row);
+    menu.exec(globalPosition);
+}
+
+void MainWindow::moveToEnd(bool toTop) {
+    m_view->setCurrentRow(MoveToEndCommand(m_list, toTop, m_view->currentRow()));
+}
+
+void MainWindow::removeCommand() {
+    const int current = m_view->currentRow();
+    if (current < 0) {
+        return;
+    }
+    m_view->setCurrentRow(RemoveCommand(m_list, current));
+    m_view->setFocus();
+    UpdateListCommands();
+    UpdateStatusBar();
+}
+
+bool MainWindow::AllFilesInOneDirectory() const {
+    const std::vector<FileItem>& items = m_list.items();
+    for (const FileItem& item : items) {
+        if (DirectoryOf(item.path) != DirectoryOf(items.front().path)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString MainWindow::WithPdfExtension(const QString& path, bool pdfFilter) {
+    if (path.isEmpty() || !pdfFilter) {
+        return path;
+    }
+    const QString name = FileNamePart(path);
+    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = point < 0 ? QString() : name.mid(point + 1);
+    if (point < 0 || extension.contains(QLatin1Char(' '))) {
+        return path + QStringLiteral(".pdf");
+    }
+    return path;
+}
+
+QString MainWindow::AskPdfFileName(const QString& suggested) {
+    QString start = AppendBackslash(platform::DesktopFolder());
+    if (m_settings.RememberLastDirectory != 0 && !m_settings.LastDirectory.isEmpty() &&
+        IsExistingDirectory(m_settings.LastDirectory)) {
+        start = AppendBackslash(m_settings.LastDirectory);
+    }
+    if (m_settings.SaveSameDirAsFiles != 0 && m_list.count() > 0 && AllFilesInOneDirectory()) {
+        start = AppendBackslash(DirectoryOf(m_list.at(0).path));
+    }
+    bool pdfFilter = true;
+    const QString chosen = m_fileNamePrompt(start + suggested, pdfFilter);
+    return WithPdfExtension(chosen, pdfFilter);
+}
+
+bool MainWindow::AskOverwrite(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        return true;
+    }
+    return m_messages.ShowMessage(QStringLiteral("Do you want to overwrite the existing file ?"),
+                                  MessageIcon::Question,
+                                  MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void MainWindow::buildCommand() {
+    if (m_list.count() == 0) {
+        return;
+    }
+    if (m_settings.ShowOptions != 0) {
+        if (ShowSettingsPanel(this, m_settings, true) == 0) {
+            return;
+        }
+        showOptions();
+    }
+    UpdateStatusBar();
+    QString name;
+    for (;;) {
+        name = AskPdfFileName(m_suggestedPdfName);
+        if (name.isEmpty()) {
+            return;
+        }
+        if (m_settings.Confirmations == 0 || AskOverwrite(name)) {
+            break;
+        }
+    }
+    if (m_settings.DocTitleFromFileName != 0) {
+        m_settings.DocTitle = FileNameWithoutExtension(name);
+    }
+    BuildProgressWindow progress(this);
+    BuildLogState log;
+    BuildContext context{m_settings, m_list.items(), progress, m_messages, log};
+    const int result = BuildPdf(context, name);
+    setEnabled(true);
+    m_view->setFocus();
+    const QFileInfo pdf(name);
+    if (result != 0 && pdf.exists() && pdf.size() > 0) {
+        if (m_settings.OpenPdf != 0) {
+            m_urlOpener(QUrl::fromLocalFile(pdf.absoluteFilePath()));
+        }
+        if (m_settings.OpenDir != 0) {
+            m_urlOpener(QUrl::fromLocalFile(pdf.absolutePath()));
+        }
+    }
+}
+
+bool MainWindow::ConfirmQuit() {
+    if (m_settings.Confirmations == 0) {
+        return true;
+    }
+    return m_messages.ShowMessage(QStringLiteral("Do you really want to quit ?"),
+                                  MessageIcon::Question,
+                                  MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+WindowGeometry MainWindow::windowGeometry() const {
+    WindowGeometry geometry;
+    const QRect frame = frameGeometry();
+    geometry.current = {frame.x(), frame.y(), width(), height()};
+    geometry.minimised = isMinimized();
+    geometry.restoreBounds = m_restoreBounds;
+    return geometry;
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::rememberNormalBounds() {
+    if (!isMinimized() && isVisible()) {
+        m_normalBounds = windowGeometry().current;
+    }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    rememberNormalBounds();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    rememberNormalBounds();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // The geometry it had before it was minimised is the one to keep.
+        m_restoreBounds = m_normalBounds;
+    }
+    QMainWindow::changeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (QLabel* field : m_statusFields) {
+            if (watched == field || watched == statusBar()) {
+                showOptions();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_quitConfirmed && !ConfirmQuit()) {
+        event->ignore();
+        return;
+    }
+    m_quitConfirmed = true;
+    QString reason;
+    if (!SaveSettings(m_settings, windowGeometry(), &reason)) {
+        m_messages.ShowMessage(QStringLiteral("Unable to save settings on exit."),
+                               MessageIcon::Warning, MessageButtons::Ok);
+    }
+    event->accept();
+}

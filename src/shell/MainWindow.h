@@ -1,0 +1,114 @@
+#pragma once
+
+#include "filelist/FileList.h"
+#include "settings/Settings.h"
+#include "settings/WindowGeometry.h"
+#include "ui/MessageBoxes.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+class FileListView;
+class QAction;
+class QLabel;
+class QPushButton;
+class QUrl;
+
+// The program's main window: the file list, "Build PDF", the menus and the
+// status bar with the settings at a glance.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    enum StatusField {
+        CompressionField,
+        ScalingField,
+        PaperField,
+        OrientationField,
+        StartupField,
+        EnlargeField,
+        KeepRatioField,
+        FileCountField,
+        StatusFieldCount
+    };
+
+    explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    FileList& fileList() { return m_list; }
+    FileListView* listView() const { return m_view; }
+    QLabel* statusField(int field) const { return m_statusFields[static_cast<size_t>(field)]; }
+    QPushButton* buildButton() const { return m_buildButton; }
+    UserMessages& messages() { return m_messages; }
+    QString suggestedPdfName() const { return m_suggestedPdfName; }
+
+    // The file name prompt: gets the initial path, returns the chosen path and
+    // whether the PDF filter was the chosen one. Replaceable for tests.
+    using FileNamePrompt = std::function<QString(const QString& initialPath, bool& pdfFilter)>;
+    void setFileNamePrompt(FileNamePrompt prompt) { m_fileNamePrompt = std::move(prompt); }
+    // Opens a PDF or a folder with the desktop's application for it.
+    using UrlOpener = std::function<void(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+
+    // The drop handling, as for files dropped on the list.
+    void addDroppedPaths(const QStringList& paths);
+    // "Build PDF".
+    void buildCommand();
+    // Restores, shows and raises the window: a second start asked for it.
+    void bringToFront();
+    // The geometry to store in the settings file.
+    WindowGeometry windowGeometry() const;
+
+    void UpdateStatusBar();
+    void UpdateListCommands();
+    bool ConfirmQuit();
+    bool AskOverwrite(const QString& path);
+    QString AskPdfFileName(const QString& suggested);
+    bool AllFilesInOneDirectory() const;
+
+    // The chosen name with ".pdf" added when it has no extension and the PDF
+    // filter was chosen.
+    static QString WithPdfExtension(const QString& path, bool pdfFilter);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void createMenus();
+    void createStatusBar();
+    void showOptions();
+    void showContextMenu(int row, const QPoint& globalPosition);
+    void moveToEnd(bool toTop);
+    void removeCommand();
+    void applyStayOnTop();
+    void rememberNormalBounds();
+    void updateNote();
+    void setStatusField(int field, const QString& text, bool grey,
+                        Qt::Alignment alignment = Qt::AlignCenter);
+
+    Settings& m_settings;
+    FileList m_list;
+    MessageBoxes m_messages;
+    FileListView* m_view = nullptr;
+    QPushButton* m_buildButton = nullptr;
+    QLabel* m_note = nullptr;
+    std::array<QLabel*, StatusFieldCount> m_statusFields{};
+    QAction* m_sortAction = nullptr;
+    QAction* m_selectAllAction = nullptr;
+    QAction* m_deselectAllAction = nullptr;
+    QAction* m_clearAction = nullptr;
+    QAction* m_stayOnTopAction = nullptr;
+    QAction* m_rememberPositionAction = nullptr;
+    QAction* m_showThumbnailAction = nullptr;
+    QString m_suggestedPdfName;
+    WindowBounds m_normalBounds;
+    WindowBounds m_restoreBounds;
+    FileNamePrompt m_fileNamePrompt;
+    UrlOpener m_urlOpener;
+    bool m_quitConfirmed = false;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// Checks that the program can run before any window opens: the image decoders
+// must be there. Shows "GDI+ initialization error." and returns false when they
+// are not.
+bool StartupChecks();
+
+// True when the decoders of the formats the program reads are available.
+bool ImagingAvailable();

@@ -1,0 +1,264 @@
+#include "shell/MainWindow.h"
+#include "build/ui/BuildProgressWindow.h"
+#include "filelist/NumberFormat.h"
+#include "filelist/ui/FileListView.h"
+#include "platform/ProgramTitle.h"
+#include "settings/SettingsFile.h"
+#include "shell/SingleInstance.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+// Images of a few distinct colours, written as PNG.
+QStringList WriteImages(const QString& folder, int count, int side = 64) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        QImage image(side, side, QImage::Format_RGB888);
+        image.fill(QColor::fromHsv((i * 47) % 360, 200, 220));
+        const QString path =
+            folder + QStringLiteral("/image%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        image.save(path);
+        paths << path;
+    }
+    return paths;
+}
+
+QColor TextColour(const QLabel* label) {
+    return label->palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void menusToggleTheirSettingsAndCheckMarks();
+    void statusBarFollowsTheSettings();
+    void buildCommandWritesThePdf();
+    void cancelInTheProgressWindowWritesNoPdf();
+    void quittingSavesTheSettings();
+    void secondStartRaisesTheFirstAndEnds();
+    void pdfExtensionRule_data();
+    void pdfExtensionRule();
+
+  private:
+    QTemporaryDir* m_temp = nullptr;
+    Settings m_settings;
+    std::unique_ptr<ScopedNumberSeparators> m_separators;
+};
+
+void MainWindowTest::init() {
+    m_temp = new QTemporaryDir;
+    QVERIFY(m_temp->isValid());
+    SetSettingsFilePath(m_temp->filePath("duzere.ini"));
+    m_settings = Settings();
+    m_settings.Confirmations = 0; // no question boxes in the way
+    m_separators = std::make_unique<ScopedNumberSeparators>(NumberSeparators{",", "."});
+}
+
+void MainWindowTest::cleanup() {
+    SetSettingsFilePath(QString());
+    m_separators.reset();
+    delete m_temp;
+}
+
+void MainWindowTest::menusToggleTheirSettingsAndCheckMarks() {
+    MainWindow window(m_settings);
+    const struct {
+        const char* action;
+        int64_t Settings::*field;
+    } toggles[] = {{"actionStayOnTop", &Settings::StayOnTop},
+                   {"actionRememberWindowPosition", &Settings::RememberWinPos},
+                   {"actionShowThumbnail", &Settings::ShowThumbs}};
+    for (const auto& toggle : toggles) {
+        QAction* action = window.findChild<QAction*>(toggle.action);
+        QVERIFY2(action, toggle.action);
+        QVERIFY(action->isCheckable());
+        QCOMPARE(action->isChecked(), false);
+        action->trigger();
+        QCOMPARE(action->isChecked(), true);
+        QCOMPARE(m_settings.*toggle.field, int64_t(1));
+        action->trigger();
+        QCOMPARE(m_settings.*toggle.field, int64_t(0));
+    }
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == false);
+    window.findChild<QAction*>("actionStayOnTop")->trigger();
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Without probing there are no previews to show.
+    Settings noProbe;
+    noProbe.Preprocessing = 0;
+    MainWindow other(noProbe);
+    QVERIFY(!other.findChild<QAction*>("actionShowThumbnail")->isEnabled());
+
+    // The list commands wait for files.
+    QVERIFY(!window.buildButton()->isEnabled());
+    QVERIFY(!window.findChild<QAction*>("actionClear")->isEnabled());
+}
+
+void MainWindowTest::statusBarFollowsTheSettings() {
+    MainWindow window(m_settings);
+    const QColor black(Qt::black);
+    const QColor grey = window.palette().color(QPalette::Disabled, QPalette::WindowText);
+    QVERIFY(grey != black);
+
+    const char* expected[] = {"JPG : 8",  "100%", "PAPERLESS", "PORTRAIT",
+                              "FIT PAGE", "",     "KEEP RATIO"};
+    const bool greyed[] = {false, false, false, true, false, true, true};
+    for (int field = 0; field < 7; ++field) {
+        QCOMPARE(window.statusField(field)->text(), QString::fromLatin1(expected[field]));
+        QCOMPARE(TextColour(window.statusField(field)), greyed[field] ? grey : black);
+    }
+
+    m_settings.JpgCompression = 0;
+    m_settings.ImageScaling = 50;
+    m_settings.PaperFormat = 1;
+    m_settings.PaperOrientation = 2;
+    m_settings.PdfStartup = 4;
+    m_settings.EnlargeToFit = 1;
+    window.UpdateStatusBar();
+    const char* onPaper[] = {"PNG",         "50%",     "A4",        "LANDSCAPE",
+                             "FULL SCREEN", "ENLARGE", "KEEP RATIO"};
+    for (int field = 0; field < 7; ++field) {
+        QCOMPARE(window.statusField(field)->text(), QString::fromLatin1(onPaper[field]));
+        QCOMPARE(TextColour(window.statusField(field)), black);
+    }
+
+    window.addDroppedPaths(WriteImages(m_temp->path(), 2));
+    QCOMPARE(window.fileList().count(), 2);
+    const QString count = window.statusField(MainWindow::FileCountField)->text();
+    QVERIFY2(count.startsWith("2 files  "), qPrintable(count));
+    QVERIFY(window.buildButton()->isEnabled());
+}
+
+void MainWindowTest::buildCommandWritesThePdf() {
+    MainWindow window(m_settings);
+    window.show();
+    window.addDroppedPaths(WriteImages(m_temp->path(), 3));
+    QCOMPARE(window.suggestedPdfName(), QString());
+
+    const QString pdf = m_temp->filePath("album");
+    QString offered;
+    window.setFileNamePrompt([&](const QString& initial, bool& pdfFilter) {
+        offered = initial;
+        pdfFilter = true;
+        return pdf;
+    });
+    QList<QUrl> opened;
+    window.setUrlOpener([&](const QUrl& url) { opened << url; });
+    m_settings.DocTitleFromFileName = 1;
+
+    window.buildCommand();
+    QVERIFY(QFileInfo(pdf + ".pdf").size() > 0);
+    QVERIFY(QFileInfo::exists(pdf + ".pdf.log"));
+    QCOMPARE(m_settings.DocTitle, QStringLiteral("album"));
+    QVERIFY(window.isEnabled());
+    // OpenDir is on by default: the folder of the PDF is opened, not the PDF.
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(m_temp->path())});
+    QCOMPARE(m_settings.LastDirectory, m_temp->path() + QDir::separator());
+}
+
+void MainWindowTest::cancelInTheProgressWindowWritesNoPdf() {
+    MainWindow window(m_settings);
+    window.show();
+    window.addDroppedPaths(WriteImages(m_temp->path(), 20, 400));
+    const QString pdf = m_temp->filePath("cancelled.pdf");
+    window.setFileNamePrompt([&](const QString&, bool&) { return pdf; });
+    window.setUrlOpener([](const QUrl&) {});
+
+    // Press Cancel as soon as the progress window is up; it takes effect after
+    // the page in hand.
+    bool pressed = false;
+    QTimer presser;
+    connect(&presser, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<BuildProgressWindow*>();
+        if (progress && progress->isVisible() && !pressed) {
+            QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+            pressed = true;
+        }
+    });
+    presser.start(1);
+    window.buildCommand();
+    presser.stop();
+    QVERIFY(pressed);
+    QVERIFY(!QFileInfo::exists(pdf));
+    QFile log(pdf + ".log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("[OK] Page 1:"));
+    QVERIFY(!text.contains("[OK] Page 20:"));
+    QVERIFY(window.isEnabled());
+}
+
+void MainWindowTest::quittingSavesTheSettings() {
+    m_settings.JpgQuality = 5;
+    {
+        MainWindow window(m_settings);
+        window.show();
+        QVERIFY(window.close());
+    }
+    QFile file(m_temp->filePath("duzere.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved.startsWith("; ****"));
+    QVERIFY(saved.contains("JpgQuality = 5\r\n"));
+}
+
+void MainWindowTest::secondStartRaisesTheFirstAndEnds() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    SingleInstance first(ProgramTitle(), runtime.path());
+    QVERIFY(first.ensureSingleInstance());
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // A settings file the second start must not touch.
+    environment.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(DUZERE_PROGRAM), {});
+    QVERIFY(second.waitForStarted());
+    QVERIFY(raised.wait(10000));
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(m_temp->filePath("config")));
+}
+
+void MainWindowTest::pdfExtensionRule_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pdfFilter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pdf filter adds the extension") << "/d/report" << true << "/d/report.pdf";
+    QTest::newRow("all files keeps the name") << "/d/report" << false << "/d/report";
+    QTest::newRow("an extension stays") << "/d/report.old" << true << "/d/report.old";
+    QTest::newRow("an extension with a blank is none")
+        << "/d/my file. final" << true << "/d/my file. final.pdf";
+    QTest::newRow("a cancelled prompt stays empty") << "" << true << "";
+}
+
+void MainWindowTest::pdfExtensionRule() {
+    QFETCH(QString, typed);
+    QFETCH(bool, pdfFilter);
+    QFETCH(QString, expected);
+    QCOMPARE(MainWindow::WithPdfExtension(typed, pdfFilter), expected);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
