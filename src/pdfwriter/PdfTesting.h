@@ -25,6 +25,6 @@ void pdf_SetClockForTesting(std::function<PdfClockReading()> clock);
 // 0 lets every allocation succeed again.
 void pdf_FailAllocationForTesting(int64_t nth);
 
-// Lowers the file size from which pdf_Save refuses to write a document; 0
-// restores the limit the cross-reference table imposes.
+// Lowers the object offset from which pdf_Save refuses to write a document;
+// 0 restores the limit of the cross-reference table's ten-digit offsets.
 void pdf_SetFileSizeLimitForTesting(int64_t bytes);
