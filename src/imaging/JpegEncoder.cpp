@@ -39,9 +39,9 @@ int compress(Compression& c, const QImage& image, int quality) {
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    // Optimised tables make the file smaller for little time (see the imaging
-    // benchmark); the data stays baseline for every reader.
-    cinfo.optimize_coding = TRUE;
+    // Optimised Huffman tables save about 4% of the size but cost a second
+    // pass that halves the speed (see the imaging benchmark).
+    cinfo.optimize_coding = FALSE;
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {

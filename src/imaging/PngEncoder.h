@@ -10,7 +10,7 @@ namespace imaging {
 // imaging benchmark chose.
 struct PngSettings {
     int zlibLevel = 3;
-    int filters = -1; // libpng's PNG_FILTER_* mask; -1 for the default choice
+    int filters = 0x10; // libpng's PNG_FILTER_* mask (0x10: Sub); -1 for libpng's choice
 };
 
 // Encodes a Format_RGB888 image as an 8-bit truecolour, non-interlaced PNG with
