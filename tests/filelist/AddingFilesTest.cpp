@@ -1,0 +1,297 @@
+#include "filelist/AddingFiles.h"
+
+#include "filelist/DroppedFiles.h"
+#include "filelist/FileList.h"
+#include "platform/UserMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The adding window as a script: the poll that stops the run and how.
+class ScriptedAddingUi : public AddingFilesUi {
+  public:
+    int stopAtPoll = 0; // 0: never
+    AddingPoll stopWith = AddingPoll::Cancelled;
+
+    QString title;
+    int pathCount = -1;
+    int polls = 0;
+    int lastProgress = -1;
+    int windowsOpen = 0;
+    int trims = 0;
+    std::vector<QStringList> skippedShown;
+
+    bool OpenAddingWindow(const QString& windowTitle, int count) override {
+        title = windowTitle;
+        pathCount = count;
+        ++windowsOpen;
+        return true;
+    }
+    void SetAddingProgress(int processed) override { lastProgress = processed; }
+    AddingPoll PollAdding() override {
+        return ++polls == stopAtPoll ? stopWith : AddingPoll::Continue;
+    }
+    void CloseAddingWindow() override { --windowsOpen; }
+    void ShowSkippedFiles(const QStringList& paths) override { skippedShown.push_back(paths); }
+    void TrimWorkingSet() override { ++trims; }
+};
+
+class RecordedMessages : public UserMessages {
+  public:
+    QStringList warnings;
+    QStringList fatalErrors;
+
+    MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons) override {
+        EXPECT_EQ(icon, MessageIcon::Warning);
+        warnings.append(text);
+        return MessageAnswer::Ok;
+    }
+    void ReportFatalError(const QString& text) override { fatalErrors.append(text); }
+};
+
+QStringList Names(const FileList& list) {
+    QStringList names;
+    for (const FileItem& item : list.items()) {
+        names.append(item.name);
+    }
+    return names;
+}
+
+// Images of a few sizes, a text file, and a 4000 x 3000 photo, made once for
+// the whole suite.
+class AddingFilesTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_dir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_dir->isValid());
+        WriteImage("photo.jpg", 4000, 3000);
+        WriteImage("small.png", 100, 50);
+        QFile text(Path("notes.txt"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not an image\n");
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+
+    void SetUp() override {
+        settings.SortAfterDrop = 0;
+        settings.Preprocessing = 1;
+        settings.ThumbSize = 2;
+    }
+
+    static QString Path(const QString& name) { return s_dir->filePath(name); }
+
+    static void WriteImage(const QString& name, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(qRgb(40, 120, 200));
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(QImageWriter(path).write(image)) << path.toStdString();
+    }
+
+    DropResult Drop(const QStringList& paths) {
+        const DropResult result = HandleDroppedPaths(paths, list, settings, ui, messages);
+        EXPECT_EQ(ui.windowsOpen, 0);
+        EXPECT_TRUE(messages.fatalErrors.isEmpty())
+            << messages.fatalErrors.join('\n').toStdString();
+        return result;
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_dir;
+    Settings settings;
+    FileList list;
+    ScriptedAddingUi ui;
+    RecordedMessages messages;
+};
+
+std::unique_ptr<QTemporaryDir> AddingFilesTest::s_dir;
+
+TEST_F(AddingFilesTest, ProbingAddsImagesWithPreviewsAndSkipsTheRest) {
+    const QString photo = Path("photo.jpg");
+    const QString small = Path("small.png");
+    const QString notes = Path("notes.txt");
+    const QString missing = Path("missing.png");
+    const DropResult result =
+        HandleDrop(photo + "\n" + notes + "\n\n" + small + "\n" + missing + "\n", list, settings,
+                   ui, messages);
+
+    EXPECT_EQ(result.added, 2);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.currentRow, 0);
+    EXPECT_EQ(result.suggestedPdfName, QString());
+    EXPECT_EQ(ui.title.toStdString(), "Processing 4 files ...");
+    EXPECT_EQ(ui.lastProgress, 4);
+    EXPECT_EQ(ui.trims, 1);
+    ASSERT_EQ(ui.skippedShown.size(), 1u);
+    EXPECT_EQ(ui.skippedShown[0], QStringList({notes, missing}));
+    EXPECT_TRUE(messages.warnings.isEmpty());
+
+    ASSERT_EQ(Names(list), QStringList({"photo.jpg", "small.png"}));
+    const FileItem& big = list.at(0);
+    EXPECT_EQ(big.size, QFileInfo(photo).size());
+    EXPECT_EQ(std::make_pair(big.width, big.height), std::make_pair(int64_t(4000), int64_t(3000)));
+    EXPECT_EQ(big.preview.size(), QSize(300, 225));
+    EXPECT_EQ(list.rowText(big, FileList::ResolutionColumn).toStdString(), "4000 x 3000");
+    EXPECT_EQ(list.at(1).preview.size(), QSize(100, 50)) << "never enlarged";
+    EXPECT_EQ(list.addedCount(), 2);
+}
+
+TEST_F(AddingFilesTest, PreviewsFitTheThumbnailBox) {
+    const struct {
+        int64_t thumbSize;
+        QSize preview;
+    } cases[] = {{1, {250, 188}}, {2, {300, 225}}, {3, {400, 300}}};
+    for (const auto& c : cases) {
+        FileItem item;
+        item.path = Path("photo.jpg");
+        ASSERT_EQ(ProcessFile(item, ThumbnailSize(c.thumbSize), messages), 1);
+        EXPECT_EQ(item.preview.size(), c.preview) << c.thumbSize;
+    }
+}
+
+TEST_F(AddingFilesTest, WithoutProbingEveryPathIsListed) {
+    settings.Preprocessing = 0;
+    const DropResult result = Drop({Path("notes.txt"), Path("missing.png"), Path("small.png")});
+    EXPECT_EQ(result.added, 3);
+    EXPECT_TRUE(ui.skippedShown.empty());
+    EXPECT_EQ(ui.trims, 0);
+    ASSERT_EQ(list.count(), 3);
+    const FileItem& notes = list.at(0);
+    EXPECT_EQ(notes.size, QFileInfo(Path("notes.txt")).size());
+    EXPECT_TRUE(notes.preview.isNull());
+    EXPECT_EQ(list.rowText(notes, FileList::ResolutionColumn).toStdString(), "? x ?");
+    EXPECT_EQ(list.at(1).size, -1);
+    EXPECT_EQ(list.at(2).width, 0) << "not probed";
+}
+
+TEST_F(AddingFilesTest, StoppingAtTheFifthOfTenFiles) {
+    QStringList paths;
+    for (int i = 1; i <= 10; ++i) {
+        paths.append(i == 2 ? Path("notes.txt") : Path("small.png"));
+    }
+    const struct {
+        int64_t preprocessing;
+        AddingPoll stopWith;
+        int added;
+        bool cancelled;
+        bool skippedShown;
+    } cases[] = {
+        {1, AddingPoll::Cancelled, 4, true, false},
+        {1, AddingPoll::Closed, 4, false, true}, // the close box stops, but is no cancel
+        {0, AddingPoll::Cancelled, 5, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preprocessing << " " << int(c.stopWith));
+        list.ClearFileList();
+        ui = ScriptedAddingUi();
+        ui.stopAtPoll = 5;
+        ui.stopWith = c.stopWith;
+        settings.Preprocessing = c.preprocessing;
+        const DropResult result = Drop(paths);
+        EXPECT_EQ(ui.polls, 5);
+        EXPECT_EQ(result.added, c.added);
+        EXPECT_EQ(list.count(), c.added);
+        EXPECT_EQ(result.cancelled, c.cancelled);
+        EXPECT_EQ(ui.skippedShown.size(), c.skippedShown ? 1u : 0u);
+        if (c.skippedShown) {
+            EXPECT_EQ(ui.skippedShown[0], QStringList{Path("notes.txt")});
+        }
+    }
+}
+
+TEST_F(AddingFilesTest, OnlyUnsupportedFilesAddNothing) {
+    ASSERT_EQ(Drop({Path("small.png")}).added, 1);
+    for (const int64_t clearBefore : {0, 1}) {
+        SCOPED_TRACE(clearBefore);
+        messages.warnings.clear();
+        settings.ClearBeforeDrop = clearBefore;
+        const DropResult result = Drop({Path("notes.txt"), Path("missing.png")});
+        EXPECT_EQ(result.added, 0);
+        EXPECT_EQ(messages.warnings, QStringList{"No files added, format not supported."});
+        EXPECT_TRUE(ui.skippedShown.empty());
+        EXPECT_EQ(list.count(), clearBefore ? 0 : 1);
+        EXPECT_EQ(result.currentRow, clearBefore ? -1 : 0);
+    }
+}
+
+TEST_F(AddingFilesTest, IdsFollowTheAddedCountAndSurviveTheSort) {
+    WriteImage("b.png", 10, 10);
+    WriteImage("a.png", 10, 10);
+    settings.SortAfterDrop = 1;
+    Drop({Path("b.png"), Path("notes.txt"), Path("a.png")});
+    ASSERT_EQ(Names(list), QStringList({"a.png", "b.png"}));
+    EXPECT_EQ(list.at(0).id, 1);
+    EXPECT_EQ(list.at(1).id, 0);
+
+    settings.SortAfterDrop = 0;
+    Drop({Path("small.png"), Path("a.png")});
+    ASSERT_EQ(Names(list), QStringList({"a.png", "b.png", "small.png", "a.png"}));
+    EXPECT_EQ(list.at(2).id, 2);
+    EXPECT_EQ(list.at(3).id, 3);
+    EXPECT_EQ(list.addedCount(), 4);
+
+    // A cleared list counts from 0 again and suggests a name again.
+    settings.ClearBeforeDrop = 1;
+    const DropResult result = Drop({Path("a.png")});
+    EXPECT_EQ(result.suggestedPdfName.toStdString(), "a.pdf");
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0).id, 0);
+}
+
+TEST_F(AddingFilesTest, FoldersAreExpandedWhereTheyWereDropped) {
+    WriteImage("trip/m.png", 10, 10);
+    WriteImage("trip/sub/a.png", 10, 10);
+    WriteImage("trip/z.png", 10, 10);
+    const struct {
+        int64_t subFolders;
+        int64_t sort;
+        QStringList names;
+    } cases[] = {
+        {0, 0, {"m.png", "z.png", "small.png"}},
+        {1, 0, {"m.png", "a.png", "z.png", "small.png"}},
+        {1, 1, {"a.png", "m.png", "small.png", "z.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subFolders << " " << c.sort);
+        list.ClearFileList();
+        settings.EnableSubFolders = c.subFolders;
+        settings.SortAfterDrop = c.sort;
+        Drop({Path("trip"), Path("small.png")});
+        EXPECT_EQ(Names(list), c.names);
+    }
+    list.ClearFileList();
+    EXPECT_EQ(Drop({Path("trip")}).suggestedPdfName.toStdString(), "trip.pdf");
+}
+
+TEST_F(AddingFilesTest, NamesThatAreNotTextAreShownAsSkipped) {
+    WriteImage("odd/ok.png", 10, 10);
+    const QByteArray latin1Name = QFile::encodeName(Path("odd")) + "/caf\xe9.png";
+    FILE* file = fopen(latin1Name.constData(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    // Qt's own listing cannot see the name, so the temporary folder cannot remove it.
+    const std::unique_ptr<const char, void (*)(const char*)> removeAtEnd(
+        latin1Name.constData(), [](const char* name) { std::remove(name); });
+
+    for (const int64_t preprocessing : {0, 1}) {
+        SCOPED_TRACE(preprocessing);
+        list.ClearFileList();
+        ui = ScriptedAddingUi();
+        settings.Preprocessing = preprocessing;
+        EXPECT_EQ(Drop({Path("odd")}).added, 1);
+        ASSERT_EQ(ui.skippedShown.size(), 1u);
+        ASSERT_EQ(ui.skippedShown[0].size(), 1);
+        EXPECT_TRUE(ui.skippedShown[0][0].startsWith(Path("odd/caf")));
+    }
+}
+
+} // namespace
