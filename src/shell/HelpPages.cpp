@@ -1,0 +1,64 @@
+#include "shell/HelpPages.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kIndexPage = QStringLiteral("index.html");
+
+bool HoldsHelp(const QString& folder) {
+    return QFileInfo(QDir(folder).filePath(kIndexPage)).isFile();
+}
+
+bool IsPlainFileName(const QString& topic) {
+    return !topic.contains(QLatin1Char('/')) && !topic.contains(QLatin1Char('\\')) &&
+           topic != QStringLiteral(".") && topic != QStringLiteral("..");
+}
+
+} // namespace
+
+QString HelpFolderFor(const QString& programFolder) {
+    if (programFolder.isEmpty()) {
+        return {};
+    }
+    const QDir program(programFolder);
+    const QString candidates[] = {
+        program.filePath(QStringLiteral("help")),
+        program.filePath(QStringLiteral("../share/duzere/help")),
+    };
+    for (const QString& candidate : candidates) {
+        if (HoldsHelp(candidate)) {
+            return QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+        }
+    }
+    return {};
+}
+
+QString HelpFolder() {
+    return HelpFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QUrl HelpPageUrlIn(const QString& folder, const QString& topic) {
+    if (folder.isEmpty() || !IsPlainFileName(topic)) {
+        return {};
+    }
+    return QUrl::fromLocalFile(QDir(folder).filePath(topic.isEmpty() ? kIndexPage : topic));
+}
+
+QUrl HelpPageUrl(const QString& topic) {
+    return HelpPageUrlIn(HelpFolder(), topic);
+}
+
+bool OpenHelpUrl(const QUrl& page) {
+    if (!page.isLocalFile() || !QFileInfo(page.toLocalFile()).isFile()) {
+        return false;
+    }
+    return QDesktopServices::openUrl(page);
+}
+
+bool OpenHelp(const QString& topic) {
+    return OpenHelpUrl(HelpPageUrl(topic));
+}
