@@ -74,8 +74,9 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     int pageHeight = height;
     if (options.imageScaling < 100 && width > options.resizeOnlyIfWider) {
         const double factor = static_cast<double>(options.imageScaling) / 100.0;
-        pageWidth = static_cast<int>(width * factor);
-        pageHeight = static_cast<int>(height * factor);
+        // A side reduced below one pixel keeps one: no image may vanish.
+        pageWidth = std::max(1, static_cast<int>(width * factor));
+        pageHeight = std::max(1, static_cast<int>(height * factor));
         status = ScaleImage(bitmap, pageWidth, pageHeight);
         if (status != IMAGING_OK) {
             return Outcome(std::move(page), PreparedOutcome::ImagingError, status);

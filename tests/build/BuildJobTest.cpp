@@ -260,21 +260,29 @@ TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
 
 TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
     // wide.png is 401 x 301.
+    QImage thin(5, 40, QImage::Format_RGB888);
+    thin.fill(QColor(0x33, 0x66, 0xcc));
+    const QString thinPath = Path(QStringLiteral("thin.png"));
+    ASSERT_TRUE(thin.save(thinPath));
     const struct {
+        QString image;
         int64_t scaling;
         int64_t onlyIfWider;
         QSizeF page;
     } cases[] = {
-        {50, 0, {200, 150}},   // halves truncate
-        {50, 400, {200, 150}}, // 401 is wider than 400
-        {50, 401, {401, 301}}, // as wide as the limit: kept
-        {100, 0, {401, 301}},  {10, 0, {40, 30}},
+        {Fixture("wide.png"), 50, 0, {200, 150}},   // halves truncate
+        {Fixture("wide.png"), 50, 400, {200, 150}}, // 401 is wider than 400
+        {Fixture("wide.png"), 50, 401, {401, 301}}, // as wide as the limit: kept
+        {Fixture("wide.png"), 100, 0, {401, 301}},
+        {Fixture("wide.png"), 10, 0, {40, 30}},
+        {thinPath, 10, 0, {1, 4}}, // half a pixel wide keeps one
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.scaling << "% above " << c.onlyIfWider);
+        SCOPED_TRACE(testing::Message()
+                     << c.image.toStdString() << " " << c.scaling << "% above " << c.onlyIfWider);
         settings.ImageScaling = c.scaling;
         settings.ResizeOnlyIfWider = c.onlyIfWider;
-        ASSERT_EQ(Build({Fixture("wide.png")}), 1);
+        ASSERT_EQ(Build({c.image}), 1) << messages.texts.join('\n').toStdString();
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>{c.page});
         const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
