@@ -2,6 +2,7 @@
 
 #include "BuildTestSupport.h"
 #include "build/BuildProgress.h"
+#include "build/PagePreparation.h"
 #include "filelist/NumberFormat.h"
 #include "platform/UserMessages.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -340,6 +342,9 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
                 const QRect bottomBand(0, page.height() - band, page.width(), band);
                 EXPECT_EQ(HasDarkPixels(page, topBand), line == Header);
                 EXPECT_EQ(HasDarkPixels(page, bottomBand), line == Footer);
+                const QByteArray text =
+                    RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+                EXPECT_EQ(text.contains("quad.png"), line != NoLine) << text.toStdString();
                 EXPECT_EQ(ItemLines(Log()).size(), 1);
             }
         }
@@ -506,6 +511,57 @@ TEST_F(BuildJobTest, CleansUpAfterTheRun) {
 
     ASSERT_EQ(Build({Fixture("quad.png"), Path("gone.png")}), 1);
     EXPECT_TRUE(QFileInfo::exists(pdf + ".log")) << "a run with errors keeps its log";
+}
+
+TEST(BuildPagePreparation, GivesTheSameResultOnSeveralThreads) {
+    const QStringList names = {"quad.jpg", "quad.png", "quad.bmp", "quad.tif",
+                               "quad.gif", "grey.jpg", "cmyk.jpg", "wide.png"};
+    std::vector<PageImageOptions> variants(3);
+    variants[0].jpegQuality = 30;
+    variants[1].jpegCompression = false;
+    variants[1].imageScaling = 50;
+    variants[2].jpegPassThrough = true;
+
+    struct Job {
+        QString path;
+        PageImageOptions options;
+    };
+    std::vector<Job> jobs;
+    for (const PageImageOptions& options : variants) {
+        for (const QString& name : names) {
+            jobs.push_back({Fixture(name), options});
+        }
+    }
+    std::vector<PreparedPage> serial;
+    for (const Job& job : jobs) {
+        serial.push_back(PreparePageImage(job.path, job.options));
+    }
+    // Every thread prepares every job, in its own order.
+    constexpr int kThreads = 4;
+    std::vector<std::vector<PreparedPage>> parallel(kThreads,
+                                                    std::vector<PreparedPage>(jobs.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                const size_t j = (i * 7 + size_t(t) * 5) % jobs.size();
+                parallel[size_t(t)][j] = PreparePageImage(jobs[j].path, jobs[j].options);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const PreparedPage& a = serial[j];
+            const PreparedPage& b = parallel[size_t(t)][j];
+            EXPECT_TRUE(a.outcome == b.outcome && a.kind == b.kind && a.data == b.data &&
+                        a.width == b.width && a.height == b.height)
+                << jobs[j].path.toStdString() << " on thread " << t;
+        }
+    }
+    EXPECT_EQ(serial[0].outcome, PreparedOutcome::Ready);
 }
 
 } // namespace
