@@ -3,6 +3,7 @@
 #include "filelist/NumberFormat.h"
 #include "platform/Memory.h"
 #include "platform/ProgramTitle.h"
+#include "ui/FriendlyFont.h"
 #include "ui/WindowPlacement.h"
 
 #include <QFont>
@@ -33,8 +34,7 @@ constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 30;
 
 QFont AboutTextFont() {
-    // Qt substitutes a similar face where this one is not installed.
-    return QFont(QStringLiteral("Comic Sans MS"), 10);
+    return FriendlyFont(10);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "filelist/ui/FileListView.h"
 
 #include "filelist/FileList.h"
+#include "ui/FriendlyFont.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -84,7 +85,7 @@ void FileListView::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(viewport());
-    QFont font(QStringLiteral("Comic Sans MS"), 12);
+    const QFont font = FriendlyFont(12);
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::Text));
     const QFontMetrics metrics(font);
