@@ -99,6 +99,10 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
     if (ui.buildWasCancelled()) {
         return kExitInterrupted;
     }
+    // When every item was missing or skipped, the build leaves no PDF behind.
+    if (log.pagesAdded == 0) {
+        return kExitFailed;
+    }
     const bool problems = !drop.skipped.isEmpty() || log.filesSkipped > 0 || log.filesMissing > 0;
     return problems ? kExitWrittenWithProblems : kExitWritten;
 }

@@ -186,6 +186,14 @@ TEST_F(CliTest, FailuresExitWith1) {
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
 
+    // Unprobed files all turn out missing or unusable in the build: no PDF.
+    const CliResult noPages =
+        Run({"--set", "Preprocessing=0", "-o", pdf, Path("gone.png"), Fixture("not-an-image.txt")});
+    EXPECT_EQ(noPages.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(noPages.err.contains("Files skipped : 1\n\nFiles missing : 1\n"));
+    EXPECT_TRUE(HasSummary(LogLines(pdf + ".log"), 0, 1, 1));
+
     const QString unwritable = Path("no-such-folder/out.pdf");
     const CliResult notWritten = Run({"-o", unwritable, Fixture("quad.png")});
     EXPECT_EQ(notWritten.exitCode, 1);
@@ -303,8 +311,8 @@ TEST_F(CliTest, AnInterruptCancelsBetweenPages) {
     EXPECT_GE(pages, 1);
     EXPECT_LT(pages, 200);
     EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
-    EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)") ||
-                log.contains("Output file       : Not available."))
+    // The summary reads the size of a PDF that was never written.
+    EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
         << log.join('\n').toStdString();
 }
 
