@@ -361,6 +361,9 @@ TEST_F(BuildJobTest, PaperlessPagesTakeTheImageSizeInBothOrientations) {
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         EXPECT_EQ(PageSizes(pdf), (std::vector<QSizeF>{{200, 100}, {401, 301}}));
         EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
+        EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                        .out.trimmed()
+                        .isEmpty());
         EXPECT_FALSE(Log().contains(QStringLiteral("Orientation = Portrait")));
         EXPECT_TRUE(Log().contains(QStringLiteral("Paper format = Paperless")));
     }
