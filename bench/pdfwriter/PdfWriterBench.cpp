@@ -1,6 +1,6 @@
 // Saves two kinds of document and prints how fast and how much memory:
 // many small pages, and a few large images. For comparison it copies a file
-// of the same size with cp, with and without a sync of the copy.
+// of the same size with cat, and with cp followed by a sync of the copy.
 //
 // Usage: pdfwriter_bench [folder]   (default: the system's temporary folder)
 
@@ -62,7 +62,7 @@ struct Scenario {
     size_t imageBytes;
 };
 
-void runScenario(const Scenario& scenario, const fs::path& folder) {
+void runScenario(const Scenario& scenario, const fs::path& folder, int round) {
     const fs::path pdf = folder / (std::string("bench-") + scenario.name + ".pdf");
     const std::vector<uint8_t> image = randomBytes(scenario.imageBytes, 46);
 
@@ -101,17 +101,18 @@ void runScenario(const Scenario& scenario, const fs::path& folder) {
 
     const double megabytes = static_cast<double>(fs::file_size(pdf)) / 1e6;
     const std::string copy = pdf.string() + ".copy";
-    const double copySeconds = timeCommand("cp '" + pdf.string() + "' '" + copy + "'");
+    const double copySeconds = timeCommand("cat '" + pdf.string() + "' > '" + copy + "'");
     fs::remove(copy);
     const double copySyncSeconds =
         timeCommand("cp '" + pdf.string() + "' '" + copy + "' && sync '" + copy + "'");
     fs::remove(copy);
     fs::remove(pdf);
 
-    std::printf("%s: %d pages, %.1f MB file\n", scenario.name, scenario.pages, megabytes);
+    std::printf("%s, round %d: %d pages, %.1f MB file\n", scenario.name, round, scenario.pages,
+                megabytes);
     std::printf("  build %.3f s; save %.3f s = %.0f MB/s (one sync included)\n", buildSeconds,
                 saveSeconds, megabytes / saveSeconds);
-    std::printf("  cp of the same size %.3f s = %.0f MB/s; cp and sync %.3f s = %.0f MB/s\n",
+    std::printf("  cat of the same size %.3f s = %.0f MB/s; cp and sync %.3f s = %.0f MB/s\n",
                 copySeconds, megabytes / copySeconds, copySyncSeconds, megabytes / copySyncSeconds);
     std::printf("  memory: VmRSS %.1f MB before save, %.1f MB after, %.1f MB after reset; "
                 "peak VmHWM %.1f MB\n",
@@ -127,17 +128,20 @@ int main(int argc, char** argv) {
         {"few-large-images", 20, 5'000'000},
     };
     // Each scenario runs in a process of its own, so that its peak memory is
-    // its own.
+    // its own. The first round also pays for the system's first use of that
+    // much page cache; the later rounds show the steady rate.
     for (const Scenario& scenario : scenarios) {
-        std::fflush(stdout);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            runScenario(scenario, folder);
+        for (int round = 1; round <= 3; ++round) {
             std::fflush(stdout);
-            ::_exit(0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                runScenario(scenario, folder, round);
+                std::fflush(stdout);
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
         }
-        int status = 0;
-        ::waitpid(child, &status, 0);
     }
     return 0;
 }
