@@ -43,7 +43,7 @@ int PdfOutputFile::write(const void* bytes, int64_t count) {
     if (count <= 0) {
         return 0;
     }
-    if (buffer_.size() + static_cast<uint64_t>(count) > bufferCapacity) {
+    if (m_buffer.size() + static_cast<uint64_t>(count) > bufferCapacity) {
         if (int code = flushBuffer(); code != 0) {
             return code;
         }
@@ -51,16 +51,16 @@ int PdfOutputFile::write(const void* bytes, int64_t count) {
     if (static_cast<uint64_t>(count) >= bufferCapacity) {
         return writeThrough(bytes, count);
     }
-    buffer_.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+    m_buffer.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
     return 0;
 }
 
 int PdfOutputFile::flushBuffer() {
-    if (buffer_.empty()) {
+    if (m_buffer.empty()) {
         return 0;
     }
-    const int code = writeThrough(buffer_.data(), static_cast<int64_t>(buffer_.size()));
-    buffer_.clear();
+    const int code = writeThrough(m_buffer.data(), static_cast<int64_t>(m_buffer.size()));
+    m_buffer.clear();
     return code;
 }
 
@@ -88,30 +88,30 @@ bool PdfOutputFile::create(const std::string& target) {
             (void)::fchmod(fd, existing.st_mode & 07777);
         }
         try {
-            buffer_.reserve(bufferCapacity);
+            m_buffer.reserve(bufferCapacity);
         } catch (const std::bad_alloc&) {
             ::close(fd);
             ::unlink(name.c_str());
             return false;
         }
-        descriptor_ = fd;
-        target_ = target;
-        temporary_ = std::move(name);
-        length_ = 0;
+        m_descriptor = fd;
+        m_target = target;
+        m_temporary = std::move(name);
+        m_length = 0;
         return true;
     }
     return false;
 }
 
 bool PdfOutputFile::isOpen() const {
-    return descriptor_ >= 0;
+    return m_descriptor >= 0;
 }
 
 int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
     const auto* next = static_cast<const char*>(bytes);
     int64_t left = count;
     while (left > 0) {
-        const ssize_t written = ::write(descriptor_, next, static_cast<size_t>(left));
+        const ssize_t written = ::write(m_descriptor, next, static_cast<size_t>(left));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -123,11 +123,11 @@ int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
     }
     // The written bytes count only once the file's length shows them.
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
+    if (::fstat(m_descriptor, &status) != 0) {
         return 4;
     }
-    const int64_t grown = static_cast<int64_t>(status.st_size) - length_;
-    length_ = static_cast<int64_t>(status.st_size);
+    const int64_t grown = static_cast<int64_t>(status.st_size) - m_length;
+    m_length = static_cast<int64_t>(status.st_size);
     return grown == count ? 0 : 4;
 }
 
@@ -141,11 +141,11 @@ int PdfOutputFile::commit() {
     }
     // One sync before the rename, so that a crash cannot leave the target
     // name on a file whose data never reached the disk.
-    const bool synced = ::fsync(descriptor_) == 0;
-    const bool closed = ::close(descriptor_) == 0;
-    descriptor_ = -1;
-    if (synced && closed && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
-        temporary_.clear();
+    const bool synced = ::fsync(m_descriptor) == 0;
+    const bool closed = ::close(m_descriptor) == 0;
+    m_descriptor = -1;
+    if (synced && closed && ::rename(m_temporary.c_str(), m_target.c_str()) == 0) {
+        m_temporary.clear();
         return 0;
     }
     discard();
@@ -153,14 +153,14 @@ int PdfOutputFile::commit() {
 }
 
 void PdfOutputFile::discard() {
-    buffer_.clear();
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
+    m_buffer.clear();
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
     }
 }
 
@@ -184,35 +184,35 @@ bool PdfOutputFile::create(const std::string& target) {
             return false;
         }
         try {
-            buffer_.reserve(bufferCapacity);
+            m_buffer.reserve(bufferCapacity);
         } catch (const std::bad_alloc&) {
             std::fclose(stream);
             std::filesystem::remove(path, error);
             return false;
         }
-        stream_ = stream;
-        target_ = target;
-        temporary_ = std::move(name);
-        length_ = 0;
+        m_stream = stream;
+        m_target = target;
+        m_temporary = std::move(name);
+        m_length = 0;
         return true;
     }
     return false;
 }
 
 bool PdfOutputFile::isOpen() const {
-    return stream_ != nullptr;
+    return m_stream != nullptr;
 }
 
 int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
-    std::fwrite(bytes, 1, static_cast<size_t>(count), stream_);
-    std::fflush(stream_);
+    std::fwrite(bytes, 1, static_cast<size_t>(count), m_stream);
+    std::fflush(m_stream);
     std::error_code error;
-    const auto size = std::filesystem::file_size(std::filesystem::u8path(temporary_), error);
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(m_temporary), error);
     if (error) {
         return 4;
     }
-    const int64_t grown = static_cast<int64_t>(size) - length_;
-    length_ = static_cast<int64_t>(size);
+    const int64_t grown = static_cast<int64_t>(size) - m_length;
+    m_length = static_cast<int64_t>(size);
     return grown == count ? 0 : 4;
 }
 
@@ -224,14 +224,14 @@ int PdfOutputFile::commit() {
         discard();
         return code;
     }
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
+    const bool closed = std::fclose(m_stream) == 0;
+    m_stream = nullptr;
     std::error_code error;
     if (closed) {
-        std::filesystem::rename(std::filesystem::u8path(temporary_),
-                                std::filesystem::u8path(target_), error);
+        std::filesystem::rename(std::filesystem::u8path(m_temporary),
+                                std::filesystem::u8path(m_target), error);
         if (!error) {
-            temporary_.clear();
+            m_temporary.clear();
             return 0;
         }
     }
@@ -240,15 +240,15 @@ int PdfOutputFile::commit() {
 }
 
 void PdfOutputFile::discard() {
-    buffer_.clear();
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
-        stream_ = nullptr;
+    m_buffer.clear();
+    if (m_stream != nullptr) {
+        std::fclose(m_stream);
+        m_stream = nullptr;
     }
-    if (!temporary_.empty()) {
+    if (!m_temporary.empty()) {
         std::error_code error;
-        std::filesystem::remove(std::filesystem::u8path(temporary_), error);
-        temporary_.clear();
+        std::filesystem::remove(std::filesystem::u8path(m_temporary), error);
+        m_temporary.clear();
     }
 }
 

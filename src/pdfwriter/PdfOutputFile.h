@@ -45,13 +45,13 @@ class PdfOutputFile {
     // One write to the file, verified by its growth: 0 or 4.
     int writeThrough(const void* bytes, int64_t count);
 
-    std::string buffer_;
-    std::string target_;
-    std::string temporary_;
-    int64_t length_ = 0;
+    std::string m_buffer;
+    std::string m_target;
+    std::string m_temporary;
+    int64_t m_length = 0;
 #if defined(__unix__) || defined(__APPLE__)
-    int descriptor_ = -1;
+    int m_descriptor = -1;
 #else
-    std::FILE* stream_ = nullptr;
+    std::FILE* m_stream = nullptr;
 #endif
 };
