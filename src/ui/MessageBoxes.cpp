@@ -61,6 +61,10 @@ MessageAnswer MessageBoxes::ShowMessage(const QString& text, MessageIcon icon,
 
 void MessageBoxes::ReportFatalError(const QString& text) {
     ShowMessage(text, MessageIcon::Error, MessageButtons::Ok);
+    if (m_exit) {
+        m_exit();
+        return;
+    }
     ExitProgram();
 }
 

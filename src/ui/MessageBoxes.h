@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 // Message boxes titled with the program's title, owned by (and so centred
 // over) the main window once it exists.
@@ -20,8 +21,13 @@ class MessageBoxes : public UserMessages {
     // the program does; no settings are saved.
     void ReportFatalError(const QString& text) override;
 
+    // What ends the program after a fatal error; ExitProgram unless a test
+    // replaces it.
+    void setExitHandler(std::function<void()> exitHandler) { m_exit = std::move(exitHandler); }
+
   private:
     QPointer<QWidget> m_owner;
+    std::function<void()> m_exit;
 };
 
 // Ends the process at once from anywhere; files being written stay as they are.
