@@ -502,6 +502,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // While a drop or a build runs the window is disabled; it cannot be left
+    // in the middle of one.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     if (!m_quitConfirmed && !ConfirmQuit()) {
         event->ignore();
         return;
