@@ -8,12 +8,19 @@
 #include "platform/UserMessages.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <deque>
 
 void AddingFilesUi::TrimWorkingSet() {
     platform::TrimWorkingSet();
 }
 
 namespace {
+
+constexpr int kMaxProbeThreads = 4;
 
 int64_t FileSize(const QString& path) {
     const QFileInfo info(path);
@@ -49,11 +56,13 @@ AddingPoll RunAdding(const QStringList& paths, AddingFilesUi& ui, UserMessages& 
 
 } // namespace
 
-int ProcessFile(FileItem& item, int box, UserMessages& messages) {
+ProbeResult ProbeFile(FileItem item, int box) {
     using namespace imaging;
+    ProbeResult result;
     item.size = FileSize(item.path);
     if (item.size < 0) {
-        return 0;
+        result.item = std::move(item);
+        return result;
     }
     ImageBitmap bitmap;
     int status = LoadImageFile(item.path.toStdString(), bitmap);
@@ -61,11 +70,14 @@ int ProcessFile(FileItem& item, int box, UserMessages& messages) {
     // image: it is skipped rather than taken for a fault of the program.
     if (status == IMAGING_UNKNOWN_FORMAT || status == IMAGING_INVALID_PARAMETER ||
         status == IMAGING_OUT_OF_MEMORY) {
-        return 0;
+        result.item = std::move(item);
+        return result;
     }
     if (status != IMAGING_OK) {
-        FatalErrorIfZero(messages, 0, "ProcessFile", UnexpectedStatus(status), 1139);
-        return 0;
+        result.unexpectedStatus = status;
+        result.site = 1139;
+        result.item = std::move(item);
+        return result;
     }
     item.width = bitmap.width();
     item.height = bitmap.height();
@@ -73,15 +85,26 @@ int ProcessFile(FileItem& item, int box, UserMessages& messages) {
     QImage preview;
     status = DrawImage24(bitmap, preview, box);
     bitmap.release();
-    if (status == IMAGING_PLATFORM_ERROR || status == IMAGING_OUT_OF_MEMORY) {
+    if (status == IMAGING_OK) {
+        item.preview = std::move(preview);
+        result.usable = 1;
+    } else if (status != IMAGING_PLATFORM_ERROR && status != IMAGING_OUT_OF_MEMORY) {
+        result.unexpectedStatus = status;
+        result.site = 1158;
+    }
+    result.item = std::move(item);
+    return result;
+}
+
+int ProcessFile(FileItem& item, int box, UserMessages& messages) {
+    ProbeResult result = ProbeFile(std::move(item), box);
+    item = std::move(result.item);
+    if (result.site != 0) {
+        FatalErrorIfZero(messages, 0, "ProcessFile", UnexpectedStatus(result.unexpectedStatus),
+                         result.site);
         return 0;
     }
-    if (status != IMAGING_OK) {
-        FatalErrorIfZero(messages, 0, "ProcessFile", UnexpectedStatus(status), 1158);
-        return 0;
-    }
-    item.preview = std::move(preview);
-    return 1;
+    return result.usable;
 }
 
 int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
@@ -103,21 +126,45 @@ int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
 
 int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, AddingFilesUi& ui,
                         UserMessages& messages, QStringList& skipped, bool& cancelled) {
+    // The files are probed a few at a time ahead of the one being added, on
+    // worker threads, and added strictly in order: a folder of large photos
+    // goes in several times faster, and a stop still takes effect after the
+    // file in hand. The pool is small because each probe may hold a whole
+    // decoded image.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxProbeThreads));
+    const qsizetype lookahead = 2 * pool.maxThreadCount();
+    std::deque<QFuture<ProbeResult>> probes;
+    qsizetype nextToProbe = 0;
+
     int added = 0;
     skipped.clear();
     const AddingPoll end =
         RunAdding(paths, ui, messages, "ProcessFilesDropped", 1333, [&](const QString& path) {
-            FileItem item;
-            item.id = list.addedCount() + added;
-            item.path = path;
-            item.name = FileNamePart(path);
-            if (ProcessFile(item, box, messages) == 1) {
-                list.AddItemToList(item);
+            while (nextToProbe < paths.size() && qsizetype(probes.size()) < lookahead) {
+                FileItem item;
+                item.path = paths[nextToProbe++];
+                item.name = FileNamePart(item.path);
+                probes.push_back(QtConcurrent::run(&pool, ProbeFile, std::move(item), box));
+            }
+            ProbeResult result = probes.front().result();
+            probes.pop_front();
+            Q_ASSERT(result.item.path == path);
+            if (result.site != 0) {
+                FatalErrorIfZero(messages, 0, "ProcessFile",
+                                 UnexpectedStatus(result.unexpectedStatus), result.site);
+            }
+            if (result.usable == 1) {
+                result.item.id = list.addedCount() + added;
+                list.AddItemToList(result.item);
                 ++added;
             } else {
                 skipped.append(path);
             }
         });
+    // Probes made ahead of a stop are dropped unseen.
+    pool.clear();
+    pool.waitForDone();
     // Closing the window stops the run too, but only Cancel hides the skipped files.
     cancelled = end == AddingPoll::Cancelled;
     return added;

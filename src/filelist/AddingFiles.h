@@ -46,8 +46,21 @@ struct DropResult {
     int currentRow = -1;
 };
 
-// The probe of one file: fills size, width, height and the preview fitted
-// into a box x box square. 1 when the file is a usable image, else 0.
+struct ProbeResult {
+    FileItem item;
+    int usable = 0; // 1 when the file is a usable image
+    // An imaging status that must not happen, and where it happened; site 0
+    // when there was none.
+    int unexpectedStatus = 0;
+    int site = 0;
+};
+
+// The probe of one file: fills size, width, height and the preview fitted into
+// a box x box square. Reports nothing, so that it can run on any thread.
+ProbeResult ProbeFile(FileItem item, int box);
+
+// The probe with its report of statuses that must not happen. 1 when the file
+// is a usable image, else 0.
 int ProcessFile(FileItem& item, int box, UserMessages& messages);
 
 // Adds every path unprobed. Stops early when the window is closed or Cancel is
