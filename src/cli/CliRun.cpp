@@ -5,12 +5,12 @@
 #include "filelist/AddingFiles.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileList.h"
+#include "imaging/ImagingAvailable.h"
 #include "platform/ProgramTitle.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsOverride.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <unistd.h>
 
 namespace {
@@ -23,12 +23,6 @@ int UsageError(std::FILE* errors, const QString& text) {
     PrintError(errors, text);
     std::fputs("Try 'duzere-cli --help' for more information.\n", errors);
     return kExitUsage;
-}
-
-// The imaging layer is usable when the decoders of the main formats are there.
-bool ImagingAvailable() {
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    return formats.contains("jpeg") && formats.contains("png");
 }
 
 // A dropped path is absolute; so is every path the command line passes on.
@@ -55,7 +49,7 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
             return UsageError(errors, QStringLiteral("--set %1: %2").arg(assignment, reason));
         }
     }
-    if (!ImagingAvailable()) {
+    if (!imaging::ImagingAvailable()) {
         ui.ShowMessage(QStringLiteral("GDI+ initialization error."), MessageIcon::Error,
                        MessageButtons::Ok);
         return kExitFailed;

@@ -7,15 +7,6 @@ namespace {
 
 volatile std::sig_atomic_t g_cancelRequested = 0;
 
-// The texts are written for message boxes, whose line breaks are CR LF or a
-// lone CR; a terminal needs line feeds, or a lone CR would overwrite the line.
-QString TerminalText(const QString& text) {
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
-}
-
 } // namespace
 
 TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
@@ -51,7 +42,7 @@ void TerminalUi::endLine() {
 
 void TerminalUi::print(const QString& text) {
     endLine();
-    QString terminalText = TerminalText(text);
+    QString terminalText = MessageTextWithLineFeeds(text);
     if (!terminalText.endsWith('\n')) {
         terminalText += '\n';
     }

@@ -21,17 +21,22 @@ QStringList SplitDroppedText(const QString& text) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QString FileNameWithoutExtension(const QString& path) {
-    QString name = FileNamePart(path);
+QString FileExtension(const QString& path) {
+    const QString name = FileNamePart(path);
     const qsizetype lastPoint = name.lastIndexOf(QLatin1Char('.'));
     if (lastPoint < 0) {
+        return {};
+    }
+    const QString extension = name.mid(lastPoint + 1);
+    return extension.contains(QLatin1Char(' ')) ? QString() : extension;
+}
+
+QString FileNameWithoutExtension(const QString& path) {
+    QString name = FileNamePart(path);
+    if (!name.contains(QLatin1Char('.'))) {
         return name;
     }
-    QString extension = name.mid(lastPoint + 1);
-    if (extension.contains(QLatin1Char(' '))) {
-        extension.clear();
-    }
-    return name.remove(QLatin1Char('.') + extension);
+    return name.remove(QLatin1Char('.') + FileExtension(path));
 }
 
 QString SuggestedPdfName(const QStringList& droppedPaths, int64_t addedCount) {

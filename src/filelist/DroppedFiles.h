@@ -9,8 +9,12 @@
 // Splits the dropped text at line feeds; empty fields are left out.
 QStringList SplitDroppedText(const QString& text);
 
-// The file-name part of a path without its extension. The extension is the
-// text after the last point of the name, and none when it holds a blank.
+// The extension of a path's file name: the text after the last point of the
+// name; empty (none) when the name has no point or the text holds a blank.
+QString FileExtension(const QString& path);
+
+// The file-name part of a path without its extension: every occurrence of a
+// point followed by the extension is removed (every point when it has none).
 QString FileNameWithoutExtension(const QString& path);
 
 // The PDF name to offer after a drop: only for a single path dropped on a list

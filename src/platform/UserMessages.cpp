@@ -13,3 +13,10 @@ int64_t FatalErrorIfZero(UserMessages& messages, int64_t value, const QString& p
     }
     return value;
 }
+
+QString MessageTextWithLineFeeds(const QString& text) {
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}

@@ -23,6 +23,10 @@ class UserMessages {
     virtual void ReportFatalError(const QString& text) = 0;
 };
 
+// The texts are written with CR LF or lone CR line breaks, as message boxes
+// take them; this gives the same text with line feeds.
+QString MessageTextWithLineFeeds(const QString& text);
+
 // "Fatal error in " procedure "() on line " site "." a blank line, message.
 QString FatalErrorText(const QString& procedure, const QString& message, int site);
 

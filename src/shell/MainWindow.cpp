@@ -360,16 +360,10 @@ bool MainWindow::AllFilesInOneDirectory() const {
 }
 
 QString MainWindow::WithPdfExtension(const QString& path, bool pdfFilter) {
-    if (path.isEmpty() || !pdfFilter) {
+    if (path.isEmpty() || !pdfFilter || !FileExtension(path).isEmpty()) {
         return path;
     }
-    const QString name = FileNamePart(path);
-    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = point < 0 ? QString() : name.mid(point + 1);
-    if (point < 0 || extension.contains(QLatin1Char(' '))) {
-        return path + QStringLiteral(".pdf");
-    }
-    return path;
+    return path + QStringLiteral(".pdf");
 }
 
 QString MainWindow::AskPdfFileName(const QString& suggested) {

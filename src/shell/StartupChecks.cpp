@@ -1,22 +1,12 @@
 #include "shell/StartupChecks.h"
 
+#include "imaging/ImagingAvailable.h"
 #include "platform/ProgramTitle.h"
 
-#include <QImageReader>
 #include <QMessageBox>
 
-bool ImagingAvailable() {
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const char* format : {"jpeg", "png", "bmp", "gif"}) {
-        if (!formats.contains(format)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool StartupChecks() {
-    if (ImagingAvailable()) {
+    if (imaging::ImagingAvailable()) {
         return true;
     }
     // No main window exists yet: the box has no owner.

@@ -4,6 +4,3 @@
 // must be there. Shows "GDI+ initialization error." and returns false when they
 // are not.
 bool StartupChecks();
-
-// True when the decoders of the formats the program reads are available.
-bool ImagingAvailable();

@@ -22,19 +22,12 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// Box texts are written with CR LF or lone CR line breaks.
-QString BoxText(const QString& text) {
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
-}
-
 } // namespace
 
 MessageAnswer MessageBoxes::ShowMessage(const QString& text, MessageIcon icon,
                                         MessageButtons buttons) {
-    QMessageBox box(BoxIcon(icon), ProgramTitle(), BoxText(text), QMessageBox::NoButton, m_owner);
+    QMessageBox box(BoxIcon(icon), ProgramTitle(), MessageTextWithLineFeeds(text),
+                    QMessageBox::NoButton, m_owner);
     box.setObjectName(QStringLiteral("messageBox"));
     switch (buttons) {
     case MessageButtons::Ok:

@@ -1,6 +1,6 @@
 #include "build/ui/BuildProgressWindow.h"
 
-#include "platform/ProgramTitle.h"
+#include "ui/MessageBoxes.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -9,7 +9,6 @@
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -103,12 +102,9 @@ bool BuildProgressWindow::PollCancel() {
 
 bool BuildProgressWindow::AskContinueLowMemory(const QString& text) {
     setEnabled(false);
-    QString boxText = text;
-    boxText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::Warning, ProgramTitle(), boxText,
-                    QMessageBox::Ok | QMessageBox::Cancel, m_mainWindow);
-    box.setObjectName(QStringLiteral("lowMemoryQuestion"));
-    const bool goOn = box.exec() == QMessageBox::Ok;
+    const bool goOn =
+        MessageBoxes(m_mainWindow)
+            .ShowMessage(text, MessageIcon::Warning, MessageButtons::OkCancel) == MessageAnswer::Ok;
     setEnabled(true);
     drainEvents();
     return goOn;

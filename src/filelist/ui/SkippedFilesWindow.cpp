@@ -1,6 +1,6 @@
 #include "filelist/ui/SkippedFilesWindow.h"
 
-#include "filelist/FileItem.h"
+#include "filelist/DroppedFiles.h"
 #include "platform/Paths.h"
 #include "platform/ProgramTitle.h"
 #include "platform/TextFileWriter.h"
@@ -57,13 +57,7 @@ QString SkippedFilesWindow::DefaultExportPath() {
 }
 
 QString SkippedFilesWindow::WithTextExtension(const QString& path) {
-    const QString name = FileNamePart(path);
-    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = point < 0 ? QString() : name.mid(point + 1);
-    if (extension.isEmpty() || extension.contains(QLatin1Char(' '))) {
-        return path + QStringLiteral(".txt");
-    }
-    return path;
+    return FileExtension(path).isEmpty() ? path + QStringLiteral(".txt") : path;
 }
 
 bool SkippedFilesWindow::SaveSkippedList(const QString& path, const QStringList& paths) {
