@@ -295,3 +295,23 @@ TEST_F(AddingFilesTest, NamesThatAreNotTextAreShownAsSkipped) {
 }
 
 } // namespace
+
+TEST_F(AddingFilesTest, AnImageTooLargeToDecodeIsSkippedNotFatal) {
+    // A small JPEG whose header claims 60000 x 60000 pixels.
+    WriteImage("claims-huge.jpg", 8, 8);
+    QFile file(Path("claims-huge.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray jpeg = file.readAll();
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    jpeg[frame + 5] = jpeg[frame + 7] = char(0xEA);
+    jpeg[frame + 6] = jpeg[frame + 8] = char(0x60);
+    file.seek(0);
+    file.write(jpeg);
+    file.close();
+
+    const DropResult result = Drop({Path("claims-huge.jpg"), Path("small.png")});
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.skipped, QStringList({Path("claims-huge.jpg")}));
+    EXPECT_EQ(Names(list), QStringList({"small.png"}));
+}
