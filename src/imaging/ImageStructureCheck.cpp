@@ -98,8 +98,11 @@ int checkBmp(Reader& r) {
     case 0: // plain rows
     case 3: // bit fields
     case 6: {
-        const qint64 stride = (width * bpp + 31) / 32 * 4;
         const qint64 rows = height < 0 ? -height : height;
+        // Checked before the row arithmetic, which a huge claim would overflow.
+        if (width * rows > IMAGING_MAX_PIXELS)
+            return IMAGING_OUT_OF_MEMORY;
+        const qint64 stride = (width * bpp + 31) / 32 * 4;
         return qint64(offBits) + stride * rows <= r.size() ? IMAGING_OK : IMAGING_UNKNOWN_FORMAT;
     }
     case 1:

@@ -65,12 +65,17 @@ TEST(HostileImages, HugeClaimedSizesStopAtTheHeader) {
     QByteArray bmp = readFile(fixture("bmp-24bit.bmp"));
     qToLittleEndian<int32_t>(100000, bmp.data() + 18);
     qToLittleEndian<int32_t>(100000, bmp.data() + 22);
+    // The largest claim a header can make, whose row arithmetic overflows.
+    QByteArray widestBmp = bmp;
+    qToLittleEndian<int32_t>(0x7FFFFFFF, widestBmp.data() + 18);
+    qToLittleEndian<int32_t>(0x7FFFFFFF, widestBmp.data() + 22);
 
     QTemporaryDir dir;
     const std::pair<const char*, QByteArray> cases[] = {
         {"huge.png", makePng(100000, 100000, 8, 2, {{"IDAT", redPixelIdat()}})},
         {"huge.jpg", jpeg},
         {"huge.bmp", bmp},
+        {"widest.bmp", widestBmp},
         {"huge.tif", makeTiff(100000, 100000, 0)},
         {"huge.gif", makeGif(65535, 65535, 1)},
     };
