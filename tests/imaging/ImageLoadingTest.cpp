@@ -243,3 +243,43 @@ TEST(JpegHeader, OnlyThreeEightBitComponentsPassThrough) {
 }
 
 } // namespace
+
+// No fixture tool writes 4-bit run-length BMPs, so this one is written by hand:
+// 4 x 2 pixels, the bottom row red and green, the top row blue and white.
+TEST(BmpRle4, DecodesItsRuns) {
+    QByteArray palette;
+    for (const QRgb colour : {RED, GREEN, BLUE, WHITE}) {
+        palette += char(qBlue(colour));
+        palette += char(qGreen(colour));
+        palette += char(qRed(colour));
+        palette += '\0';
+    }
+    palette += QByteArray(12 * 4, '\0');
+    // Each row is one run of 4 pixels alternating between two indexes, then
+    // the end of the line; the bitmap ends with its end code.
+    const QByteArray runs("\x04\x01\x00\x00\x04\x23\x00\x00\x00\x01", 10);
+    const uint32_t dataOffset = 14 + 40 + uint32_t(palette.size());
+    QByteArray bmp =
+        QByteArray("BM") + le32(dataOffset + uint32_t(runs.size())) + le32(0) + le32(dataOffset);
+    bmp += le32(40) + le32(4) + le32(2) + le16(1) + le16(4) + le32(2) +
+           le32(uint32_t(runs.size())) + le32(2835) + le32(2835) + le32(16) + le32(0);
+    bmp += palette + runs;
+
+    QTemporaryDir dir;
+    ImageBitmap bitmap;
+    ASSERT_EQ(LoadImageFile(writeFile(dir, "rle4.bmp", bmp), bitmap), IMAGING_OK);
+    EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(4, 2));
+    ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
+    const QImage& image = bitmap.image();
+    const QRgb expected[2][4] = {{BLUE, WHITE, BLUE, WHITE}, {RED, GREEN, RED, GREEN}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(pixelAt(image, x, y), expected[y][x]) << x << "," << y;
+        }
+    }
+
+    // The same file cut before its end code is refused, not half decoded.
+    ImageBitmap truncated;
+    EXPECT_NE(LoadImageFile(writeFile(dir, "rle4-cut.bmp", bmp.left(bmp.size() - 6)), truncated),
+              IMAGING_OK);
+}
