@@ -18,6 +18,10 @@ void AddingFilesUi::TrimWorkingSet() {
     platform::TrimWorkingSet();
 }
 
+void AddingFilesUi::WaitForProbe() {
+    QThread::msleep(1);
+}
+
 namespace {
 
 constexpr int kMaxProbeThreads = 4;
@@ -146,6 +150,9 @@ int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, Addin
                 item.path = paths[nextToProbe++];
                 item.name = FileNamePart(item.path);
                 probes.push_back(QtConcurrent::run(&pool, ProbeFile, std::move(item), box));
+            }
+            while (!probes.front().isFinished()) {
+                ui.WaitForProbe();
             }
             ProbeResult result = probes.front().result();
             probes.pop_front();

@@ -33,6 +33,10 @@ class AddingFilesUi {
     // The files of a drop that could not be used.
     virtual void ShowSkippedFiles(const QStringList& paths) = 0;
     virtual void TrimWorkingSet();
+    // Called again and again while the next file is still being probed; the
+    // window keeps itself painted here. A stop asked for meanwhile is seen at
+    // the next poll.
+    virtual void WaitForProbe();
 };
 
 struct DropResult {

@@ -60,6 +60,11 @@ AddingPoll AddingFilesWindow::PollAdding() {
     return m_request;
 }
 
+void AddingFilesWindow::WaitForProbe() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+}
+
 void AddingFilesWindow::CloseAddingWindow() {
     QCoreApplication::processEvents();
     QThread::msleep(250);

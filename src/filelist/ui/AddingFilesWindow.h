@@ -21,6 +21,7 @@ class AddingFilesWindow : public QDialog, public AddingFilesUi {
     AddingPoll PollAdding() override;
     void CloseAddingWindow() override;
     void ShowSkippedFiles(const QStringList& paths) override;
+    void WaitForProbe() override;
 
     QPushButton* cancelButton() const { return m_cancelButton; }
 
