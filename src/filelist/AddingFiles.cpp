@@ -100,15 +100,24 @@ ProbeResult ProbeFile(FileItem item, int box) {
     return result;
 }
 
-int ProcessFile(FileItem& item, int box, UserMessages& messages) {
-    ProbeResult result = ProbeFile(std::move(item), box);
-    item = std::move(result.item);
+namespace {
+
+// Reports a status of the probe that must not happen; 1 when the file can be used.
+int ReportProbe(const ProbeResult& result, UserMessages& messages) {
     if (result.site != 0) {
         FatalErrorIfZero(messages, 0, "ProcessFile", UnexpectedStatus(result.unexpectedStatus),
                          result.site);
         return 0;
     }
     return result.usable;
+}
+
+} // namespace
+
+int ProcessFile(FileItem& item, int box, UserMessages& messages) {
+    ProbeResult result = ProbeFile(std::move(item), box);
+    item = std::move(result.item);
+    return ReportProbe(result, messages);
 }
 
 int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
@@ -157,11 +166,7 @@ int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, Addin
             ProbeResult result = probes.front().result();
             probes.pop_front();
             Q_ASSERT(result.item.path == path);
-            if (result.site != 0) {
-                FatalErrorIfZero(messages, 0, "ProcessFile",
-                                 UnexpectedStatus(result.unexpectedStatus), result.site);
-            }
-            if (result.usable == 1) {
+            if (ReportProbe(result, messages) == 1) {
                 result.item.id = list.addedCount() + added;
                 list.AddItemToList(result.item);
                 ++added;

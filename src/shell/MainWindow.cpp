@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -54,8 +55,6 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(ProgramTitle());
     setWindowIcon(QIcon(QStringLiteral(":/duzere/icons/duzere-256.png")));
-    m_list.setShowFullPath(settings.ShowFullPath != 0);
-    m_list.setShowSizeCondensed(settings.ShowSizeCondensed != 0);
 
     auto* central = new QWidget(this);
     m_view = new FileListView(central);
@@ -102,9 +101,8 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     }
     m_normalBounds = windowGeometry().current;
     applyStayOnTop();
-    UpdateStatusBar();
+    showSettings();
     UpdateListCommands();
-    updateNote();
 
     m_fileNamePrompt = [this](const QString& initialPath, bool& pdfFilter) {
         const QString pdfFilterText = QStringLiteral("PDF documents (*.pdf)");
@@ -161,8 +159,6 @@ void MainWindow::createMenus() {
     m_stayOnTopAction->setChecked(m_settings.StayOnTop != 0);
     m_rememberPositionAction->setChecked(m_settings.RememberWinPos != 0);
     m_showThumbnailAction->setChecked(m_settings.ShowThumbs != 0);
-    // The thumbnail shows the previews made while probing files.
-    m_showThumbnailAction->setEnabled(m_settings.Preprocessing != 0);
     connect(m_stayOnTopAction, &QAction::toggled, this, [this](bool on) {
         m_settings.StayOnTop = on ? 1 : 0;
         applyStayOnTop();
@@ -295,12 +291,18 @@ void MainWindow::applyStayOnTop() {
     }
 }
 
-void MainWindow::showOptions() {
-    ShowSettingsPanel(this, m_settings, m_list.count() > 0);
+int MainWindow::showOptions() {
+    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0);
+    showSettings();
+    m_view->viewport()->update();
+    return result;
+}
+
+void MainWindow::showSettings() {
     m_list.setShowFullPath(m_settings.ShowFullPath != 0);
     m_list.setShowSizeCondensed(m_settings.ShowSizeCondensed != 0);
+    // The thumbnail shows the previews made while probing files.
     m_showThumbnailAction->setEnabled(m_settings.Preprocessing != 0);
-    m_view->viewport()->update();
     updateNote();
     UpdateStatusBar();
 }
@@ -394,13 +396,9 @@ void MainWindow::buildCommand() {
     if (m_list.count() == 0) {
         return;
     }
-    if (m_settings.ShowOptions != 0) {
-        if (ShowSettingsPanel(this, m_settings, true) == 0) {
-            return;
-        }
-        showOptions();
+    if (m_settings.ShowOptions != 0 && showOptions() == 0) {
+        return;
     }
-    UpdateStatusBar();
     QString name;
     for (;;) {
         name = AskPdfFileName(m_suggestedPdfName);
@@ -485,11 +483,11 @@ void MainWindow::changeEvent(QEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        for (QLabel* field : m_statusFields) {
-            if (watched == field || watched == statusBar()) {
-                showOptions();
-                return true;
-            }
+        // The double click opens the options on any field of the bar.
+        if (watched == statusBar() || std::find(m_statusFields.begin(), m_statusFields.end(),
+                                                watched) != m_statusFields.end()) {
+            showOptions();
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -81,7 +81,10 @@ class MainWindow : public QMainWindow {
   private:
     void createMenus();
     void createStatusBar();
-    void showOptions();
+    // Opens the options window and shows what it changed; 1 for OK.
+    int showOptions();
+    // Makes the rows, the note, the menus and the status bar follow the settings.
+    void showSettings();
     void showContextMenu(int row, const QPoint& globalPosition);
     void moveToEnd(bool toTop);
     void removeCommand();

@@ -81,13 +81,15 @@ bool SingleInstance::ensureSingleInstance() {
 void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        auto readRequest = [this, socket] {
             if (socket->readAll().contains("activate")) {
                 emit activationRequested();
             }
-        });
-        if (socket->bytesAvailable() > 0 && socket->readAll().contains("activate")) {
-            emit activationRequested();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, readRequest);
+        // The request may have arrived with the connection itself.
+        if (socket->bytesAvailable() > 0) {
+            readRequest();
         }
     }
 }
