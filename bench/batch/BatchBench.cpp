@@ -3,8 +3,8 @@
 //
 // Usage: batch_bench [photo count] [width] [height]   (default 120 photos of 4000 x 3000)
 
-#include "build/BuildJob.h"
-#include "build/BuildProgress.h"
+#include "buildjob/BuildJob.h"
+#include "buildjob/BuildProgress.h"
 #include "filelist/AddingFiles.h"
 #include "filelist/FileList.h"
 #include "imaging/ImagePreparation.h"

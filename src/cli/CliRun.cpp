@@ -1,6 +1,6 @@
 #include "cli/CliRun.h"
 
-#include "build/BuildJob.h"
+#include "buildjob/BuildJob.h"
 #include "cli/TerminalUi.h"
 #include "filelist/AddingFiles.h"
 #include "filelist/DroppedFiles.h"

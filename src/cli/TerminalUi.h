@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/BuildProgress.h"
+#include "buildjob/BuildProgress.h"
 #include "filelist/AddingFiles.h"
 #include "platform/UserMessages.h"
 

@@ -26,8 +26,9 @@ ImageBitmap& ImageBitmap::operator=(ImageBitmap&& other) noexcept {
 
 ImageBitmap ImageBitmap::fromImage(QImage image) {
     ImageBitmap bitmap;
-    if (image.isNull())
+    if (image.isNull()) {
         return bitmap;
+    }
     bitmap.m_format = ImageFormat::Memory;
     bitmap.m_width = image.width();
     bitmap.m_height = image.height();
@@ -38,21 +39,26 @@ ImageBitmap ImageBitmap::fromImage(QImage image) {
 }
 
 int ImageBitmap::decode() {
-    if (isNull())
+    if (isNull()) {
         return IMAGING_INVALID_PARAMETER;
-    if (isDecoded())
+    }
+    if (isDecoded()) {
         return IMAGING_OK;
+    }
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return IMAGING_PLATFORM_ERROR;
+    }
     QImage image;
     int status = DecodeImageFile(file, m_format, image);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     // The size the header promised is what callers lay out pages with; pixels
     // of another size would not fit it.
-    if (image.width() != m_width || image.height() != m_height)
+    if (image.width() != m_width || image.height() != m_height) {
         return IMAGING_UNKNOWN_FORMAT;
+    }
     m_image = std::move(image);
     return IMAGING_OK;
 }

@@ -79,44 +79,53 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     const QByteArray signature = device.peek(IMAGE_SIGNATURE_LENGTH);
     const ImageFormat format =
         SniffImageFormat(signature.constData(), static_cast<std::size_t>(signature.size()));
-    if (format == ImageFormat::None)
+    if (format == ImageFormat::None) {
         return IMAGING_UNKNOWN_FORMAT;
+    }
     if (format == ImageFormat::Jpeg) {
         JpegHeader jpeg;
         int status = ReadJpegHeader(device, jpeg);
-        if (status != IMAGING_OK)
+        if (status != IMAGING_OK) {
             return status;
+        }
         header = {format, jpeg.width, jpeg.height, jpeg.pixelFormat};
         return IMAGING_OK;
     }
     int status = CheckImageStructure(device, format);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     raiseReaderAllocationLimit();
     QImageReader reader(&device, readerFormatName(format));
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
-    if (exceedsPixelLimit(size.width(), size.height()))
+    }
+    if (exceedsPixelLimit(size.width(), size.height())) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     header = {format, size.width(), size.height(), pixelFormatOf(reader.imageFormat())};
     return IMAGING_OK;
 }
 
 int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int minWidth,
                     int minHeight) {
-    if (format == ImageFormat::Jpeg)
+    if (format == ImageFormat::Jpeg) {
         return DecodeJpeg(device, image, minWidth, minHeight);
+    }
     const char* name = readerFormatName(format);
-    if (!name)
+    if (!name) {
         return IMAGING_UNKNOWN_FORMAT;
+    }
     raiseReaderAllocationLimit();
     QImageReader reader(&device, name);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
-    if (exceedsPixelLimit(size.width(), size.height()))
+    }
+    if (exceedsPixelLimit(size.width(), size.height())) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     // One read only: it gives the first frame of an animation or of a
     // multi-page TIFF, and never walks the later frames.
     QImage decoded;

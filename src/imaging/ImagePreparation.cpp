@@ -24,8 +24,9 @@ int decodeStatus(int status) {
 }
 
 int decodedPixels(ImageBitmap& bitmap) {
-    if (bitmap.isNull())
+    if (bitmap.isNull()) {
         return IMAGING_INVALID_PARAMETER;
+    }
     return decodeStatus(bitmap.decode());
 }
 
@@ -42,8 +43,9 @@ int toRgb24(const QImage& source, QImage& out) {
     }
     const QImage premultiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage canvas(source.size(), QImage::Format_RGB888);
-    if (premultiplied.isNull() || canvas.isNull())
+    if (premultiplied.isNull() || canvas.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
         uchar* rgb = canvas.scanLine(y);
@@ -66,8 +68,9 @@ int smoothScale(const QImage& rgb, int width, int height, QImage& out) {
     }
     const QImage scaled =
         rgb.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull())
+    if (scaled.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     out = scaled.convertToFormat(QImage::Format_RGB888);
     return out.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
 }
@@ -78,8 +81,9 @@ bool isValidSize(long long width, long long height) {
 
 int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb) {
     int status = decodedPixels(bitmap);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     return toRgb24(bitmap.image(), rgb);
 }
 
@@ -88,15 +92,18 @@ int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb) {
 int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     bitmap.release();
     const QString name = toQString(path);
-    if (name.isEmpty() || QFileInfo(name).isDir())
+    if (name.isEmpty() || QFileInfo(name).isDir()) {
         return IMAGING_INVALID_PARAMETER;
+    }
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return IMAGING_INVALID_PARAMETER;
+    }
     ImageHeader header;
     int status = ReadImageHeader(file, header);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     bitmap.m_format = header.format;
     bitmap.m_pixelFormat = header.pixelFormat;
     bitmap.m_width = header.width;
@@ -106,73 +113,86 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
 }
 
 int RedrawImage24(ImageBitmap& bitmap, int colourDepth) {
-    if (colourDepth != 24)
+    if (colourDepth != 24) {
         return IMAGING_INVALID_PARAMETER;
+    }
     QImage rgb;
     int status = rgb24Pixels(bitmap, rgb);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     bitmap = ImageBitmap::fromImage(std::move(rgb));
     return IMAGING_OK;
 }
 
 int ScaleImage(ImageBitmap& bitmap, int newWidth, int newHeight) {
-    if (bitmap.isNull())
+    if (bitmap.isNull()) {
         return IMAGING_INVALID_PARAMETER;
-    if (!isValidSize(newWidth, newHeight))
+    }
+    if (!isValidSize(newWidth, newHeight)) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     QImage rgb;
     int status = rgb24Pixels(bitmap, rgb);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     QImage scaled;
     status = smoothScale(rgb, newWidth, newHeight, scaled);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     bitmap = ImageBitmap::fromImage(std::move(scaled));
     return IMAGING_OK;
 }
 
 int GetEncoderClsid(const std::string& mimeType, ImageEncoder& encoder) {
-    if (mimeType == "image/jpeg")
+    if (mimeType == "image/jpeg") {
         encoder = ImageEncoder::Jpeg;
-    else if (mimeType == "image/png")
+    } else if (mimeType == "image/png") {
         encoder = ImageEncoder::Png;
-    else
+    } else {
         encoder = ImageEncoder::None;
+    }
     return encoder == ImageEncoder::None ? IMAGING_GENERIC_ERROR : IMAGING_OK;
 }
 
 int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
     buffer.clear();
-    if (quality < 1 || quality > 100)
+    if (quality < 1 || quality > 100) {
         return IMAGING_INVALID_PARAMETER;
+    }
     QImage rgb;
     int status = rgb24Pixels(bitmap, rgb);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     return EncodeJpegImage(rgb, quality, buffer);
 }
 
 int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer) {
     buffer.clear();
-    if (colourDepth != 24)
+    if (colourDepth != 24) {
         return IMAGING_INVALID_PARAMETER;
+    }
     QImage rgb;
     int status = rgb24Pixels(bitmap, rgb);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     return EncodePngImage(rgb, buffer);
 }
 
 bool LoadFileToMemory(const std::string& path, std::vector<uint8_t>& buffer) {
     buffer.clear();
     QFile file(toQString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
         return false;
+    }
     const qint64 size = file.size();
-    if (size <= 0)
+    if (size <= 0) {
         return false;
+    }
     std::vector<uint8_t> data;
     try {
         data.resize(static_cast<std::size_t>(size));
@@ -184,8 +204,9 @@ bool LoadFileToMemory(const std::string& path, std::vector<uint8_t>& buffer) {
     qint64 done = 0;
     while (done < size) {
         const qint64 count = file.read(reinterpret_cast<char*>(data.data()) + done, size - done);
-        if (count <= 0)
+        if (count <= 0) {
             return false;
+        }
         done += count;
     }
     buffer = std::move(data);
@@ -194,8 +215,9 @@ bool LoadFileToMemory(const std::string& path, std::vector<uint8_t>& buffer) {
 
 int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
     image = QImage();
-    if (bitmap.isNull() || box < 0)
+    if (bitmap.isNull() || box < 0) {
         return IMAGING_INVALID_PARAMETER;
+    }
     const QSize target = PreviewSize(bitmap.width(), bitmap.height(), box);
     QImage rgb;
     if (bitmap.isJpeg() && !bitmap.isDecoded() &&
@@ -203,23 +225,27 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
         // A preview needs a fraction of the pixels: let the decoder skip the
         // rest, and keep the bitmap undecoded.
         QFile file(bitmap.path());
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
             return IMAGING_PLATFORM_ERROR;
+        }
         int status = decodeStatus(
             DecodeImageFile(file, ImageFormat::Jpeg, rgb, target.width(), target.height()));
-        if (status != IMAGING_OK)
+        if (status != IMAGING_OK) {
             return status;
+        }
     } else {
         int status = rgb24Pixels(bitmap, rgb);
-        if (status != IMAGING_OK)
+        if (status != IMAGING_OK) {
             return status;
+        }
     }
     return smoothScale(rgb, target.width(), target.height(), image);
 }
 
 QSize PreviewSize(int width, int height, int box) {
-    if (box <= 0 || (width <= box && height <= box))
+    if (box <= 0 || (width <= box && height <= box)) {
         return QSize(width, height);
+    }
     const float side = static_cast<float>(box);
     float newWidth = side;
     float newHeight = static_cast<float>(height) / (static_cast<float>(width) / side);

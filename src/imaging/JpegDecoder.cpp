@@ -104,15 +104,17 @@ struct Decompression {
     bool created = false;
 
     ~Decompression() {
-        if (created)
+        if (created) {
             jpeg_destroy_decompress(&cinfo);
+        }
     }
 };
 
 std::unique_ptr<Decompression> startDecompression() {
     std::unique_ptr<Decompression> d(new (std::nothrow) Decompression);
-    if (!d)
+    if (!d) {
         return nullptr;
+    }
     d->cinfo.err = InstallJpegErrorManager(d->errors);
     return d;
 }
@@ -135,23 +137,27 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uchar* rgb, int width, bool inverted) {
 }
 
 int readHeader(Decompression& d, QIODevice& device) {
-    if (setjmp(d.errors.jump))
+    if (setjmp(d.errors.jump)) {
         return JpegErrorStatus(d.errors);
+    }
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
     // Creation clears the object, the source with it.
     attachSource(&d.cinfo, d.source, device);
     jpeg_read_header(&d.cinfo, TRUE);
-    if (pixelFormatOf(d.cinfo) == PixelFormat::Unknown)
+    if (pixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
         return IMAGING_UNKNOWN_FORMAT;
-    if (exceedsPixelLimit(d.cinfo.image_width, d.cinfo.image_height))
+    }
+    if (exceedsPixelLimit(d.cinfo.image_width, d.cinfo.image_height)) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     return IMAGING_OK;
 }
 
 int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
-    if (setjmp(d.errors.jump))
+    if (setjmp(d.errors.jump)) {
         return JpegErrorStatus(d.errors);
+    }
     jpeg_decompress_struct& cinfo = d.cinfo;
     const bool cmyk = pixelFormatOf(cinfo) == PixelFormat::Cmyk32;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
@@ -163,8 +169,9 @@ int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
             cinfo.scale_num = num;
             jpeg_calc_output_dimensions(&cinfo);
             if (cinfo.output_width >= static_cast<JDIMENSION>(minWidth) &&
-                cinfo.output_height >= static_cast<JDIMENSION>(minHeight))
+                cinfo.output_height >= static_cast<JDIMENSION>(minHeight)) {
                 break;
+            }
             cinfo.scale_num = 8;
         }
     }
@@ -172,8 +179,9 @@ int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
     image = QImage(width, height, QImage::Format_RGB888);
-    if (image.isNull())
+    if (image.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     if (cmyk) {
         try {
             d.cmykRow.resize(static_cast<std::size_t>(width) * 4);
@@ -191,15 +199,17 @@ int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
         } else {
             JSAMPROW rows[16];
             const int count = std::min<int>(16, height - y);
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 rows[i] = image.scanLine(y + i);
+            }
             jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
         }
     }
     // The pixels are complete here; markers or junk after them do not matter,
     // so the rest of the file is not read.
-    if (d.errors.damageWarnings > 0)
+    if (d.errors.damageWarnings > 0) {
         return IMAGING_UNKNOWN_FORMAT;
+    }
     return IMAGING_OK;
 }
 
@@ -207,11 +217,13 @@ int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
 
 int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
     std::unique_ptr<Decompression> d = startDecompression();
-    if (!d)
+    if (!d) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     int status = readHeader(*d, device);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     header.width = static_cast<int>(d->cinfo.image_width);
     header.height = static_cast<int>(d->cinfo.image_height);
     header.pixelFormat = pixelFormatOf(d->cinfo);
@@ -220,15 +232,17 @@ int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
 
 int DecodeJpeg(QIODevice& device, QImage& image, int minWidth, int minHeight) {
     std::unique_ptr<Decompression> d = startDecompression();
-    if (!d)
+    if (!d) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     int status = readHeader(*d, device);
     if (status == IMAGING_OK) {
         InstallJpegScanLimit(&d->cinfo, d->scanLimit);
         status = decodePixels(*d, image, minWidth, minHeight);
     }
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         image = QImage();
+    }
     return status;
 }
 

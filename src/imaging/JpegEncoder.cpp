@@ -20,15 +20,17 @@ struct Compression {
     bool created = false;
 
     ~Compression() {
-        if (created)
+        if (created) {
             jpeg_destroy_compress(&cinfo);
+        }
         std::free(data);
     }
 };
 
 int compress(Compression& c, const QImage& image, int quality) {
-    if (setjmp(c.errors.jump))
+    if (setjmp(c.errors.jump)) {
         return JpegErrorStatus(c.errors);
+    }
     jpeg_compress_struct& cinfo = c.cinfo;
     jpeg_create_compress(&cinfo);
     c.created = true;
@@ -48,8 +50,9 @@ int compress(Compression& c, const QImage& image, int quality) {
         JSAMPROW rows[16];
         const int y = static_cast<int>(cinfo.next_scanline);
         const int count = std::min(16, image.height() - y);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             rows[i] = const_cast<JSAMPROW>(image.constScanLine(y + i));
+        }
         jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
     }
     jpeg_finish_compress(&cinfo);
@@ -60,12 +63,14 @@ int compress(Compression& c, const QImage& image, int quality) {
 
 int EncodeJpegImage(const QImage& image, int quality, std::vector<uint8_t>& out) {
     std::unique_ptr<Compression> c(new (std::nothrow) Compression);
-    if (!c)
+    if (!c) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     c->cinfo.err = InstallJpegErrorManager(c->errors);
     int status = compress(*c, image, quality);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     try {
         out.assign(c->data, c->data + c->size);
     } catch (const std::bad_alloc&) {

@@ -30,15 +30,17 @@ bool isDamage(int code) {
 }
 
 void countWarning(j_common_ptr cinfo, int level) {
-    if (level < 0 && isDamage(cinfo->err->msg_code))
+    if (level < 0 && isDamage(cinfo->err->msg_code)) {
         ++reinterpret_cast<JpegErrorManager*>(cinfo->err)->damageWarnings;
+    }
 }
 
 void stayQuiet(j_common_ptr) {}
 
 void checkScans(j_common_ptr cinfo) {
-    if (!cinfo->is_decompressor)
+    if (!cinfo->is_decompressor) {
         return;
+    }
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JPEG_MAX_SCANS) {
         reinterpret_cast<JpegErrorManager*>(cinfo->err)->scanLimitHit = true;
         jumpBack(cinfo);
@@ -64,8 +66,9 @@ void InstallJpegScanLimit(j_decompress_ptr cinfo, JpegScanLimit& limit) {
 }
 
 int JpegErrorStatus(const JpegErrorManager& manager) {
-    if (manager.scanLimitHit)
+    if (manager.scanLimitHit) {
         return IMAGING_UNKNOWN_FORMAT;
+    }
     return manager.pub.msg_code == JERR_OUT_OF_MEMORY ? IMAGING_OUT_OF_MEMORY
                                                       : IMAGING_UNKNOWN_FORMAT;
 }

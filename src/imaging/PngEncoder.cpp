@@ -40,20 +40,23 @@ void ignoreWarning(png_structp, png_const_charp) {}
 }
 
 int encode(PngWrite& w, const QImage& image, const PngSettings& settings) {
-    if (setjmp(png_jmpbuf(w.png)))
+    if (setjmp(png_jmpbuf(w.png))) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     png_set_write_fn(w.png, &w, appendData, flushNothing);
     png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width()),
                  static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(w.png, settings.zlibLevel);
-    if (settings.filters >= 0)
+    if (settings.filters >= 0) {
         png_set_filter(w.png, PNG_FILTER_TYPE_BASE, settings.filters);
+    }
     // Larger IDAT chunks: fewer chunk headers for the PDF writer to walk.
     png_set_compression_buffer_size(w.png, 256 * 1024);
     png_write_info(w.png, w.info);
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y) {
         png_write_row(w.png, const_cast<png_bytep>(image.constScanLine(y)));
+    }
     png_write_end(w.png, w.info);
     return IMAGING_OK;
 }
@@ -62,18 +65,22 @@ int encode(PngWrite& w, const QImage& image, const PngSettings& settings) {
 
 int EncodePngImage(const QImage& image, std::vector<uint8_t>& out, const PngSettings& settings) {
     std::unique_ptr<PngWrite> w(new (std::nothrow) PngWrite);
-    if (!w)
+    if (!w) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, ignoreWarning);
-    if (w->png)
+    if (w->png) {
         w->info = png_create_info_struct(w->png);
-    if (!w->png || !w->info)
+    }
+    if (!w->png || !w->info) {
         return IMAGING_OUT_OF_MEMORY;
+    }
     std::vector<uint8_t> data;
     w->out = &data;
     int status = encode(*w, image, settings);
-    if (status != IMAGING_OK)
+    if (status != IMAGING_OK) {
         return status;
+    }
     try {
         data.shrink_to_fit();
     } catch (const std::bad_alloc&) {

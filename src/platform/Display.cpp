@@ -6,11 +6,13 @@
 namespace platform {
 
 QSize PrimaryDisplaySize() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return {0, 0};
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
+    if (screen == nullptr) {
         return {0, 0};
+    }
     return screen->size();
 }
 

@@ -18,17 +18,20 @@ int64_t MemAvailableFromMeminfo(std::string_view meminfo) {
         const size_t end = std::min(meminfo.find('\n', at), meminfo.size());
         std::string_view line = meminfo.substr(at, end - at);
         at = end + 1;
-        if (!line.starts_with(kLabel))
+        if (!line.starts_with(kLabel)) {
             continue;
+        }
         line.remove_prefix(kLabel.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             line.remove_prefix(1);
+        }
         int64_t kibibytes = 0;
         const auto [rest, error] =
             std::from_chars(line.data(), line.data() + line.size(), kibibytes);
         if (error != std::errc() || rest == line.data() || kibibytes < 0 ||
-            kibibytes > INT64_MAX / 1024)
+            kibibytes > INT64_MAX / 1024) {
             return 0;
+        }
         // The kernel always counts this line in kibibytes, labelled "kB".
         return kibibytes * 1024;
     }
@@ -37,8 +40,9 @@ int64_t MemAvailableFromMeminfo(std::string_view meminfo) {
 
 int64_t AvailablePhysicalMemory() {
     std::ifstream file("/proc/meminfo");
-    if (!file)
+    if (!file) {
         return 0;
+    }
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     return MemAvailableFromMeminfo(text);

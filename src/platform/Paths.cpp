@@ -10,8 +10,10 @@ namespace platform {
 namespace {
 
 QString WithoutTrailingSeparator(QString path) {
-    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator())))
+    while (path.size() > 1 &&
+           (path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator()))) {
         path.chop(1);
+    }
     return path;
 }
 
@@ -23,14 +25,16 @@ QString DesktopFolder() {
 }
 
 QString ProgramFolder() {
-    if (QCoreApplication::instance() != nullptr)
+    if (QCoreApplication::instance() != nullptr) {
         return WithoutTrailingSeparator(QCoreApplication::applicationDirPath());
+    }
     // Before (or without) an application object, ask the kernel; empty where
     // there is no /proc.
     const QFileInfo self(QStringLiteral("/proc/self/exe"));
     const QString target = self.canonicalFilePath();
-    if (target.isEmpty())
+    if (target.isEmpty()) {
         return {};
+    }
     return WithoutTrailingSeparator(QFileInfo(target).absolutePath());
 }
 
@@ -39,8 +43,9 @@ QString UserConfigFolder() {
     // that the window program and the command line share one folder whatever
     // their application names.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
+    if (base.isEmpty()) {
         return {};
+    }
     return WithoutTrailingSeparator(base) + QStringLiteral("/duzere");
 }
 

@@ -11,8 +11,9 @@ namespace platform {
 namespace {
 
 bool Fail(QSaveFile& file, QString* errorText, const QString& reason) {
-    if (errorText != nullptr)
+    if (errorText != nullptr) {
         *errorText = reason;
+    }
     file.cancelWriting();
     return false;
 }
@@ -29,8 +30,9 @@ bool WriteTextFileAtomically(const QString& path, const QByteArray& bytes, QStri
     // destroy the old file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (errorText != nullptr)
+        if (errorText != nullptr) {
             *errorText = file.errorString();
+        }
         return false;
     }
     // A write that meets a full disk or a size limit can return a short count
@@ -39,20 +41,24 @@ bool WriteTextFileAtomically(const QString& path, const QByteArray& bytes, QStri
     qint64 offset = 0;
     while (offset < bytes.size()) {
         const qint64 written = file.write(bytes.constData() + offset, bytes.size() - offset);
-        if (written <= 0)
+        if (written <= 0) {
             return Fail(file, errorText, Reason(file, "The file could not be written whole."));
+        }
         offset += written;
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError)
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
         return Fail(file, errorText, Reason(file, "The file could not be written whole."));
+    }
 #if defined(__unix__) || defined(__APPLE__)
     // The rename must not reach the disk before the data it makes visible.
-    if (::fsync(file.handle()) != 0)
+    if (::fsync(file.handle()) != 0) {
         return Fail(file, errorText, QStringLiteral("The file could not be written to disk."));
+    }
 #endif
     if (!file.commit()) {
-        if (errorText != nullptr)
+        if (errorText != nullptr) {
             *errorText = Reason(file, "The file could not be saved.");
+        }
         return false;
     }
     return true;

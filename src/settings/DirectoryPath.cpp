@@ -5,8 +5,9 @@
 
 QString AppendBackslash(const QString& path) {
     // Qt paths may carry "/" on every platform, so either form counts as the end.
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator()))
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator())) {
         return path;
+    }
     return path + QDir::separator();
 }
 

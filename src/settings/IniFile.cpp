@@ -11,8 +11,9 @@ bool IsBlank(QChar c) {
 QString DecodeLine(QByteArrayView line) {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(line);
-    if (utf8.hasError())
+    if (utf8.hasError()) {
         return QString::fromLatin1(line);
+    }
     return text;
 }
 
@@ -20,8 +21,9 @@ QString DecodeLine(QByteArrayView line) {
 
 std::optional<QString> IniGroup::value(QStringView key) const {
     for (const Entry& entry : entries) {
-        if (entry.key.compare(key, Qt::CaseInsensitive) == 0)
+        if (entry.key.compare(key, Qt::CaseInsensitive) == 0) {
             return entry.value;
+        }
     }
     return std::nullopt;
 }
@@ -29,27 +31,33 @@ std::optional<QString> IniGroup::value(QStringView key) const {
 IniFile IniFile::parse(const QByteArray& bytes) {
     IniFile file;
     QByteArrayView rest(bytes);
-    if (rest.startsWith("\xEF\xBB\xBF"))
+    if (rest.startsWith("\xEF\xBB\xBF")) {
         rest = rest.sliced(3);
+    }
 
     IniGroup* current = nullptr;
     while (!rest.isEmpty()) {
         qsizetype end = 0;
-        while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n')
+        while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') {
             ++end;
+        }
         const QString line = DecodeLine(rest.first(end));
         qsizetype next = end;
-        if (next < rest.size() && rest[next] == '\r')
+        if (next < rest.size() && rest[next] == '\r') {
             ++next;
-        if (next < rest.size() && rest[next] == '\n')
+        }
+        if (next < rest.size() && rest[next] == '\n') {
             ++next;
+        }
         rest = rest.sliced(next);
 
         QStringView text(line);
-        while (!text.isEmpty() && IsBlank(text.front()))
+        while (!text.isEmpty() && IsBlank(text.front())) {
             text = text.sliced(1);
-        if (text.isEmpty() || text.front() == QLatin1Char(';'))
+        }
+        if (text.isEmpty() || text.front() == QLatin1Char(';')) {
             continue;
+        }
         if (text.front() == QLatin1Char('[')) {
             text = text.sliced(1);
             const qsizetype close = text.indexOf(QLatin1Char(']'));
@@ -59,14 +67,17 @@ IniFile IniFile::parse(const QByteArray& bytes) {
         }
         // A line without "=" is no key; keys before the first group belong to none.
         const qsizetype equals = text.indexOf(QLatin1Char('='));
-        if (equals < 0 || current == nullptr)
+        if (equals < 0 || current == nullptr) {
             continue;
+        }
         QStringView key = text.first(equals);
-        while (!key.isEmpty() && IsBlank(key.back()))
+        while (!key.isEmpty() && IsBlank(key.back())) {
             key.chop(1);
+        }
         QStringView value = text.sliced(equals + 1);
-        while (!value.isEmpty() && IsBlank(value.front()))
+        while (!value.isEmpty() && IsBlank(value.front())) {
             value = value.sliced(1);
+        }
         current->entries.append(IniGroup::Entry{key.toString(), value.toString()});
     }
     return file;
@@ -74,8 +85,9 @@ IniFile IniFile::parse(const QByteArray& bytes) {
 
 const IniGroup* IniFile::group(QStringView name) const {
     for (const IniGroup& group : m_groups) {
-        if (group.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (group.name.compare(name, Qt::CaseInsensitive) == 0) {
             return &group;
+        }
     }
     return nullptr;
 }

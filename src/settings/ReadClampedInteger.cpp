@@ -27,10 +27,11 @@ int64_t ParseNumberPrefix(QStringView text, qsizetype* consumed) {
     while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
         const int digit = text[i].unicode() - '0';
         if (!saturated) {
-            if (value < (kMin + digit) / 10)
+            if (value < (kMin + digit) / 10) {
                 saturated = true;
-            else
+            } else {
                 value = value * 10 - digit;
+            }
         }
         ++i;
     }
@@ -39,10 +40,12 @@ int64_t ParseNumberPrefix(QStringView text, qsizetype* consumed) {
         return 0;
     }
     *consumed = i;
-    if (negative)
+    if (negative) {
         return saturated ? kMin : value;
-    if (saturated || value == kMin)
+    }
+    if (saturated || value == kMin) {
         return std::numeric_limits<int64_t>::max();
+    }
     return -value;
 }
 
@@ -54,31 +57,38 @@ int64_t ParseLeadingInteger(QStringView text) {
 }
 
 std::optional<int64_t> ParseWholeInteger(QStringView text) {
-    while (!text.isEmpty() && IsBlank(text.front()))
+    while (!text.isEmpty() && IsBlank(text.front())) {
         text = text.sliced(1);
-    while (!text.isEmpty() && IsBlank(text.back()))
+    }
+    while (!text.isEmpty() && IsBlank(text.back())) {
         text.chop(1);
+    }
     qsizetype consumed = 0;
     const int64_t value = ParseNumberPrefix(text, &consumed);
-    if (consumed == 0 || consumed != text.size())
+    if (consumed == 0 || consumed != text.size()) {
         return std::nullopt;
+    }
     return value;
 }
 
 int64_t ClampToRange(int64_t value, int64_t lower, int64_t upper) {
-    if (lower != NoBound && value < lower)
+    if (lower != NoBound && value < lower) {
         value = lower;
-    if (upper != NoBound && value > upper)
+    }
+    if (upper != NoBound && value > upper) {
         value = upper;
+    }
     return value;
 }
 
 int64_t ReadClampedInteger(const IniGroup* group, QStringView key, int64_t defaultValue,
                            int64_t lower, int64_t upper) {
-    if (group == nullptr)
+    if (group == nullptr) {
         return defaultValue;
+    }
     const std::optional<QString> text = group->value(key);
-    if (!text)
+    if (!text) {
         return defaultValue;
+    }
     return ClampToRange(ParseLeadingInteger(*text), lower, upper);
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/Paths.h"
+#include "platform/ProgramTitle.h"
 #include "platform/TextFileWriter.h"
 #include "settings/DirectoryPath.h"
 #include "settings/IniFile.h"
@@ -27,8 +28,9 @@ bool IsOn(const Settings& settings, int64_t Settings::*flag) {
 QString TrimmedText(const QString& value) {
     // Leading blanks are already gone; trailing blanks and tabs are not part of a text.
     qsizetype end = value.size();
-    while (end > 0 && (value[end - 1] == QLatin1Char(' ') || value[end - 1] == QLatin1Char('\t')))
+    while (end > 0 && (value[end - 1] == QLatin1Char(' ') || value[end - 1] == QLatin1Char('\t'))) {
         --end;
+    }
     return value.first(end);
 }
 
@@ -40,17 +42,20 @@ void AppendLine(QByteArray& out, const QString& line) {
 } // namespace
 
 QString SettingsFilePath() {
-    if (!OverriddenPath().isEmpty())
+    if (!OverriddenPath().isEmpty()) {
         return OverriddenPath();
+    }
     const QString programFolder = platform::ProgramFolder();
     if (!programFolder.isEmpty()) {
         const QString beside = QDir(programFolder).filePath(kFileName);
-        if (QFileInfo(beside).isFile())
+        if (QFileInfo(beside).isFile()) {
             return beside;
+        }
     }
     const QString configFolder = platform::UserConfigFolder();
-    if (configFolder.isEmpty())
+    if (configFolder.isEmpty()) {
         return {};
+    }
     return QDir(configFolder).filePath(kFileName);
 }
 
@@ -66,9 +71,10 @@ Settings ParseSettings(const QByteArray& bytes, QSize primaryDisplaySize) {
         const IniGroup* group = file.group(QString::fromLatin1(key.group));
         const QString name = QString::fromLatin1(key.name);
         if (key.integer != nullptr) {
-            if (IsOn(settings, key.readOnlyWhen))
+            if (IsOn(settings, key.readOnlyWhen)) {
                 settings.*key.integer =
                     ReadClampedInteger(group, name, key.defaultValue, key.lower, key.upper);
+            }
         } else if (!IsOn(settings, key.readOnlyWhen)) {
             settings.*key.text = QString();
         } else if (group != nullptr) {
@@ -84,15 +90,17 @@ Settings ParseSettings(const QByteArray& bytes, QSize primaryDisplaySize) {
         settings.W = 600;
         settings.H = 400;
     }
-    if (!settings.LastDirectory.isEmpty() && !IsExistingDirectory(settings.LastDirectory))
+    if (!settings.LastDirectory.isEmpty() && !IsExistingDirectory(settings.LastDirectory)) {
         settings.LastDirectory.clear();
+    }
     return settings;
 }
 
 Settings LoadSettings(QSize primaryDisplaySize) {
     QFile file(SettingsFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         return ParseSettings({}, primaryDisplaySize);
+    }
     return ParseSettings(file.readAll(), primaryDisplaySize);
 }
 
@@ -107,7 +115,7 @@ QByteArray FormatSettings(const Settings& settings, const WindowGeometry& window
     QByteArray out;
     const QString stars(80, QLatin1Char('*'));
     AppendLine(out, QStringLiteral("; ") + stars);
-    AppendLine(out, QStringLiteral("; Configuration file for duzere 1.0.46"));
+    AppendLine(out, QStringLiteral("; Configuration file for ") + ProgramTitle());
     AppendLine(out, QStringLiteral("; You should not manually edit this file, unless you know "
                                    "what you are doing, but"));
     AppendLine(out, QStringLiteral("; you can safely delete it if you want to restore all "
@@ -116,8 +124,9 @@ QByteArray FormatSettings(const Settings& settings, const WindowGeometry& window
 
     const char* currentGroup = nullptr;
     for (const SettingsKey& key : SettingsKeys()) {
-        if (!IsOn(written, key.writtenOnlyWhen))
+        if (!IsOn(written, key.writtenOnlyWhen)) {
             continue;
+        }
         QString value;
         if (key.integer != nullptr) {
             value = QString::number(written.*key.integer);
@@ -126,8 +135,9 @@ QByteArray FormatSettings(const Settings& settings, const WindowGeometry& window
             value = written.*key.text;
             value.replace(QLatin1Char('\r'), QLatin1Char(' '));
             value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (key.writtenOnlyIfNotEmpty && value.isEmpty())
+            if (key.writtenOnlyIfNotEmpty && value.isEmpty()) {
                 continue;
+            }
         }
         if (currentGroup != key.group) {
             AppendLine(out, QStringLiteral("[%1]").arg(QLatin1StringView(key.group)));
@@ -141,15 +151,17 @@ QByteArray FormatSettings(const Settings& settings, const WindowGeometry& window
 bool SaveSettings(const Settings& settings, const WindowGeometry& window, QString* errorText) {
     const QString path = SettingsFilePath();
     if (path.isEmpty()) {
-        if (errorText != nullptr)
+        if (errorText != nullptr) {
             *errorText = QStringLiteral("No folder for the settings file.");
+        }
         return false;
     }
     // The user's configuration folder may not exist before the first save.
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        if (errorText != nullptr)
+        if (errorText != nullptr) {
             *errorText = QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
+        }
         return false;
     }
     return platform::WriteTextFileAtomically(path, FormatSettings(settings, window), errorText);

@@ -97,8 +97,9 @@ std::span<const SettingsKey> SettingsKeys() {
 
 const SettingsKey* FindSettingsKey(QStringView name) {
     for (const SettingsKey& key : kKeys) {
-        if (name.compare(QLatin1StringView(key.name), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1StringView(key.name), Qt::CaseInsensitive) == 0) {
             return &key;
+        }
     }
     return nullptr;
 }

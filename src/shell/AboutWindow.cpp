@@ -3,8 +3,8 @@
 #include "filelist/NumberFormat.h"
 #include "platform/Memory.h"
 #include "platform/ProgramTitle.h"
-#include "ui/FriendlyFont.h"
-#include "ui/WindowPlacement.h"
+#include "windowing/FriendlyFont.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QFont>
 #include <QHBoxLayout>

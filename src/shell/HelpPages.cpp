@@ -27,7 +27,7 @@ QString HelpFolderFor(const QString& programFolder) {
     const QDir program(programFolder);
     const QString candidates[] = {
         program.filePath(QStringLiteral("help")),
-        program.filePath(QStringLiteral("../share/duzere/help")),
+        program.filePath(QStringLiteral(DUZERE_INSTALLED_HELP_FROM_PROGRAM)),
     };
     for (const QString& candidate : candidates) {
         if (HoldsHelp(candidate)) {

@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 
-#include "build/BuildJob.h"
-#include "build/ui/BuildProgressWindow.h"
+#include "buildjob/BuildJob.h"
+#include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileListCommands.h"
 #include "filelist/NumberFormat.h"

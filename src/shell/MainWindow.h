@@ -3,7 +3,7 @@
 #include "filelist/FileList.h"
 #include "settings/Settings.h"
 #include "settings/WindowGeometry.h"
-#include "ui/MessageBoxes.h"
+#include "windowing/MessageBoxes.h"
 
 #include <QMainWindow>
 #include <array>

@@ -1,4 +1,4 @@
-#include "build/BuildTestSupport.h"
+#include "buildjob/BuildTestSupport.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

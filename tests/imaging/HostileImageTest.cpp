@@ -17,8 +17,9 @@ namespace {
 QByteArray makeGif(uint16_t width, uint16_t height, int frames) {
     QByteArray gif = QByteArray("GIF89a") + le16(width) + le16(height);
     gif += QByteArray("\x80\x00\x00\xFF\x00\x00\x00\x00\xFF", 9);
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames; ++i) {
         gif += QByteArray("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 15);
+    }
     gif += ';';
     return gif;
 }
@@ -43,8 +44,9 @@ QByteArray deflateZeros(std::size_t size) {
             out.append(reinterpret_cast<const char*>(piece.data()),
                        static_cast<qsizetype>(piece.size() - z.avail_out));
         } while (z.avail_out == 0);
-        if (flush == Z_FINISH)
+        if (flush == Z_FINISH) {
             break;
+        }
     }
     deflateEnd(&z);
     return out;

@@ -58,8 +58,9 @@ TEST_P(FormatVariant, LoadsHeaderThenRedrawsTo24BitRgb) {
         EXPECT_LE(colourDistance(br, WHITE), v.tolerance);
         break;
     case Expect::Grey:
-        for (QRgb c : {tl, tr, bl, br})
+        for (QRgb c : {tl, tr, bl, br}) {
             EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << std::hex << c;
+        }
         EXPECT_GE(qRed(br), 250);
         EXPECT_LT(qRed(bl), qRed(tl)); // blue is the darkest of the colours
         EXPECT_LT(qRed(tl), qRed(tr));
@@ -70,21 +71,24 @@ TEST_P(FormatVariant, LoadsHeaderThenRedrawsTo24BitRgb) {
         EXPECT_LE(colourDistance(br, WHITE), v.tolerance);
         break;
     case Expect::BlackOrWhite:
-        for (int y = 0; y < 24; ++y)
+        for (int y = 0; y < 24; ++y) {
             for (int x = 0; x < 32; ++x) {
                 const QRgb c = pixelAt(image, x, y);
                 ASSERT_TRUE(c == BLACK || c == WHITE) << x << "," << y;
             }
+        }
         break;
     case Expect::Reference: {
         ImageBitmap reference;
         ASSERT_EQ(LoadImageFile(fixture("bmp-8bit-reference.png"), reference), IMAGING_OK);
         ASSERT_EQ(RedrawImage24(reference), IMAGING_OK);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
                 ASSERT_LE(colourDistance(pixelAt(image, x, y), pixelAt(reference.image(), x, y)),
                           v.tolerance)
                     << x << "," << y;
+            }
+        }
         break;
     }
     }
@@ -133,9 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Expect::LeftHalfBlack, 0}),
     [](const testing::TestParamInfo<Variant>& info) {
         std::string name = info.param.file;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
+        for (char& c : name) {
+            if (!isalnum(static_cast<unsigned char>(c))) {
                 c = '_';
+            }
+        }
         return name;
     });
 
@@ -209,8 +215,9 @@ TEST(JpegHeader, ComesWithoutDecoding) {
     const qsizetype scan = bytes.indexOf("\xFF\xDA");
     ASSERT_GT(scan, 0);
     const qsizetype data = scan + 2 + ((uchar(bytes[scan + 2]) << 8) | uchar(bytes[scan + 3]));
-    for (qsizetype i = data; i < bytes.size() - 2; ++i)
+    for (qsizetype i = data; i < bytes.size() - 2; ++i) {
         bytes[i] = static_cast<char>(0xFF);
+    }
     QTemporaryDir dir;
     const std::string path = writeFile(dir, "garbage.jpg", bytes);
 

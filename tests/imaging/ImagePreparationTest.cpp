@@ -79,9 +79,11 @@ TEST(ScaleImage, CoversEveryEdgePixel) {
         ASSERT_EQ(ScaleImage(bitmap, size.width(), size.height()), IMAGING_OK);
         ASSERT_EQ(bitmap.image().size(), size);
         ASSERT_EQ(bitmap.image().format(), QImage::Format_RGB888);
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
                 ASSERT_EQ(pixelAt(bitmap.image(), x, y), qRgb(255, 255, 255)) << x << "," << y;
+            }
+        }
     }
 }
 
@@ -237,9 +239,10 @@ TEST(PreviewSize, FitsTheBoxKeepingTheAspect) {
     for (Case c : {Case{4000, 3000, 300, QSize(300, 225)}, Case{3000, 4000, 300, QSize(225, 300)},
                    Case{100, 50, 300, QSize(100, 50)}, Case{300, 300, 300, QSize(300, 300)},
                    Case{1000, 999, 250, QSize(250, 250)}, Case{100000, 10, 400, QSize(400, 1)},
-                   Case{640, 480, 0, QSize(640, 480)}})
+                   Case{640, 480, 0, QSize(640, 480)}}) {
         EXPECT_EQ(PreviewSize(c.width, c.height, c.box), c.expected)
             << c.width << "x" << c.height << " in " << c.box;
+    }
 }
 
 TEST(DrawImage24, GivesFullSizeOrAFittedPreview) {
@@ -285,8 +288,9 @@ TEST(Reentrancy, OperationsRunOnManyThreads) {
         ImageBitmap bitmap;
         if (LoadImageFile(fixture(file), bitmap) != IMAGING_OK ||
             RedrawImage24(bitmap) != IMAGING_OK || ScaleImage(bitmap, 20, 15) != IMAGING_OK ||
-            EncodeJpeg(bitmap, 80, out) != IMAGING_OK)
+            EncodeJpeg(bitmap, 80, out) != IMAGING_OK) {
             out.clear();
+        }
     };
     std::vector<std::vector<uint8_t>> expected(std::size(files));
     for (std::size_t i = 0; i < std::size(files); ++i) {
@@ -295,12 +299,15 @@ TEST(Reentrancy, OperationsRunOnManyThreads) {
     }
     std::vector<std::vector<uint8_t>> results(std::size(files) * 4);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < results.size(); ++i)
+    for (std::size_t i = 0; i < results.size(); ++i) {
         threads.emplace_back(work, files[i % std::size(files)], std::ref(results[i]));
-    for (std::thread& t : threads)
+    }
+    for (std::thread& t : threads) {
         t.join();
-    for (std::size_t i = 0; i < results.size(); ++i)
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i], expected[i % std::size(files)]) << files[i % std::size(files)];
+    }
 }
 
 } // namespace

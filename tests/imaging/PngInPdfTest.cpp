@@ -27,12 +27,15 @@ std::optional<std::vector<uint8_t>> walkChunks(const std::vector<uint8_t>& png) 
     for (std::size_t at = 33; at + 8 <= png.size();) {
         const uint32_t length = be32(png, at);
         const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-        if (type == "IEND")
+        if (type == "IEND") {
             return idat;
-        if (length == 0 || at + 12 + length > png.size())
+        }
+        if (length == 0 || at + 12 + length > png.size()) {
             return std::nullopt;
-        if (type == "IDAT")
+        }
+        if (type == "IDAT") {
             idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        }
         at += 12 + length;
     }
     return std::nullopt;
@@ -63,8 +66,9 @@ QByteArray pdfWithImage(int width, int height, const std::vector<uint8_t>& idat)
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
+    for (qsizetype offset : offsets) {
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
@@ -77,20 +81,23 @@ QImage renderPage(const QTemporaryDir& dir, const std::string& pdfPath) {
     QProcess renderer;
     renderer.start("pdftoppm", {"-r", "288", "-aa", "no", "-aaVector", "no", "-singlefile",
                                 QString::fromStdString(pdfPath), out});
-    if (!renderer.waitForFinished(30000) || renderer.exitCode() != 0)
+    if (!renderer.waitForFinished(30000) || renderer.exitCode() != 0) {
         return QImage();
+    }
     const QImage page(out + ".ppm");
     QImage sampled(page.width() / 4, page.height() / 4, QImage::Format_RGB888);
-    for (int y = 0; y < sampled.height(); ++y)
-        for (int x = 0; x < sampled.width(); ++x)
+    for (int y = 0; y < sampled.height(); ++y) {
+        for (int x = 0; x < sampled.width(); ++x) {
             sampled.setPixel(x, y, page.pixel(4 * x + 2, 4 * y + 2));
+        }
+    }
     return sampled;
 }
 
 QImage noisyImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB888);
     uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             seed = seed * 1103515245u + 12345u;
             const int noise = int(seed >> 24) % 32;
@@ -98,6 +105,7 @@ QImage noisyImage(int width, int height) {
                 x, y,
                 qRgb((x * 7 + noise) & 0xFF, (y * 11 + noise) & 0xFF, (x * y + noise) & 0xFF));
         }
+    }
     return image;
 }
 
@@ -119,8 +127,9 @@ TEST(PngInPdf, ChunkWalkFindsTheWholeImageData) {
 }
 
 TEST(PngInPdf, RendersExactlyAsTheSourcePixels) {
-    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) {
         GTEST_SKIP() << "pdftoppm is not installed";
+    }
     QTemporaryDir dir;
     for (QSize size : {QSize(256, 3), QSize(37, 23), QSize(1, 1)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));

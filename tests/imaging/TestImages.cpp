@@ -17,16 +17,18 @@ std::string fixture(const char* name) {
 
 QByteArray readFile(const std::string& path) {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("cannot read " + path);
+    }
     return file.readAll();
 }
 
 std::string writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
     const QString path = dir.filePath(QString::fromUtf8(name));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         throw std::runtime_error("cannot write test file");
+    }
     return path.toStdString();
 }
 
@@ -111,7 +113,7 @@ QByteArray makeManyScanJpeg(int width, int height) {
         scans.push_back(s);
     };
     auto ac = [&](int ah, int al) {
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             for (int k = 1; k < 64; ++k) {
                 jpeg_scan_info s{};
                 s.comps_in_scan = 1;
@@ -122,6 +124,7 @@ QByteArray makeManyScanJpeg(int width, int height) {
                 s.Al = al;
                 scans.push_back(s);
             }
+        }
     };
     dc(0, 1);
     ac(0, 1);
@@ -130,8 +133,9 @@ QByteArray makeManyScanJpeg(int width, int height) {
     e.cinfo.scan_info = scans.data();
     e.cinfo.num_scans = static_cast<int>(scans.size());
     std::vector<JSAMPLE> pixels(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<JSAMPLE>((i * 7) & 0xFF);
+    }
     e.write(pixels, 3);
     return e.bytes();
 }
@@ -158,26 +162,33 @@ QByteArray makePng(uint32_t width, uint32_t height, int bitDepth, int colourType
                    const std::vector<std::pair<std::string, QByteArray>>& chunks) {
     QByteArray png("\x89PNG\r\n\x1A\n", 8);
     QByteArray ihdr;
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
+    for (uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
             ihdr.append(static_cast<char>(v >> shift));
+        }
+    }
     ihdr.append(static_cast<char>(bitDepth));
     ihdr.append(static_cast<char>(colourType));
     ihdr.append(3, '\0');
     appendChunk(png, "IHDR", ihdr);
-    for (const auto& [type, data] : chunks)
+    for (const auto& [type, data] : chunks) {
         appendChunk(png, type, data);
+    }
     appendChunk(png, "IEND", QByteArray());
     return png;
 }
 
 bool samePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
+    if (a.size() != b.size()) {
         return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
                 return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -20,8 +20,9 @@ TEST(MemoryTest, MemAvailableIsReadInBytes) {
         {"XMemAvailable:   5 kB\n", 0},
         {"", 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(platform::MemAvailableFromMeminfo(c.text), c.expected) << c.text;
+    }
 }
 
 TEST(MemoryTest, SystemReportsAvailableMemory) {

@@ -33,8 +33,9 @@ int WriteWithFileSizeLimit(rlim_t limit, const QString& path, const QByteArray& 
         _exit(platform::WriteTextFileAtomically(path, bytes) ? 0 : 1);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
         return -1;
+    }
     return WEXITSTATUS(status);
 }
 

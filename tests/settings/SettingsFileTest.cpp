@@ -55,10 +55,11 @@ class SettingsFileTest : public ::testing::Test {
 
 void ExpectAllFieldsEqual(const Settings& actual, const Settings& expected) {
     for (const SettingsKey& key : SettingsKeys()) {
-        if (key.integer != nullptr)
+        if (key.integer != nullptr) {
             EXPECT_EQ(actual.*key.integer, expected.*key.integer) << key.name;
-        else
+        } else {
             EXPECT_EQ(actual.*key.text, expected.*key.text) << key.name;
+        }
     }
 }
 
@@ -389,8 +390,9 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged) {
     // Every integer a value of its own inside its range, to catch a key read
     // into the wrong field.
     for (const SettingsKey& key : SettingsKeys()) {
-        if (key.integer == nullptr)
+        if (key.integer == nullptr) {
             continue;
+        }
         const int64_t lower = key.lower == NoBound ? 0 : key.lower;
         const int64_t upper = key.upper == NoBound ? lower + 1000 : key.upper;
         settings.*key.integer = lower + (step++ % (upper - lower + 1));

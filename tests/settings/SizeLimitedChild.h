@@ -18,10 +18,12 @@ template <typename Action> int RunWithFileSizeLimit(rlim_t limit, Action action)
         setrlimit(RLIMIT_FSIZE, &fileSize);
         _exit(action() ? 0 : 1);
     }
-    if (pid < 0)
+    if (pid < 0) {
         return -1;
+    }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
         return -1;
+    }
     return WEXITSTATUS(status);
 }

@@ -1,5 +1,5 @@
 #include "shell/MainWindow.h"
-#include "build/ui/BuildProgressWindow.h"
+#include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/NumberFormat.h"
 #include "filelist/ui/FileListView.h"
 #include "platform/ProgramTitle.h"

@@ -1,7 +1,7 @@
-#include "ui/MessageBoxes.h"
+#include "windowing/MessageBoxes.h"
 #include "platform/ProgramTitle.h"
 #include "platform/UserMessages.h"
-#include "ui/WindowPlacement.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMessageBox>

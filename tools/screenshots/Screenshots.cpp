@@ -2,7 +2,7 @@
 // progress window during a build, and the about window. Run it on an X server
 // with a window manager (scripts/take-screenshots.sh does that under Xvfb).
 
-#include "build/ui/BuildProgressWindow.h"
+#include "buildjob/ui/BuildProgressWindow.h"
 #include "settings/SettingsFile.h"
 #include "shell/AboutWindow.h"
 #include "shell/MainWindow.h"

@@ -1,7 +1,7 @@
 #include "filelist/ui/AddingFilesWindow.h"
 
 #include "filelist/ui/SkippedFilesWindow.h"
-#include "ui/WindowPlacement.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "filelist/ui/FileListView.h"
 
 #include "filelist/FileList.h"
-#include "ui/FriendlyFont.h"
+#include "windowing/FriendlyFont.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>

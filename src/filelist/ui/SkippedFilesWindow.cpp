@@ -4,7 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/ProgramTitle.h"
 #include "platform/TextFileWriter.h"
-#include "ui/WindowPlacement.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

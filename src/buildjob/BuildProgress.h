@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/PagePreparation.h"
+#include "buildjob/PagePreparation.h"
 #include "platform/Memory.h"
 
 #include <QString>

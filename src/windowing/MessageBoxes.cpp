@@ -1,4 +1,4 @@
-#include "ui/MessageBoxes.h"
+#include "windowing/MessageBoxes.h"
 
 #include "platform/ProgramTitle.h"
 

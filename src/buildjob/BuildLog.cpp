@@ -1,6 +1,6 @@
-#include "build/BuildLog.h"
+#include "buildjob/BuildLog.h"
 
-#include "build/PageGeometry.h"
+#include "buildjob/PageGeometry.h"
 #include "filelist/NumberFormat.h"
 #include "platform/Locale.h"
 

@@ -1,8 +1,8 @@
-#include "build/BuildJob.h"
+#include "buildjob/BuildJob.h"
 
 #include "BuildTestSupport.h"
-#include "build/BuildProgress.h"
-#include "build/PagePreparation.h"
+#include "buildjob/BuildProgress.h"
+#include "buildjob/PagePreparation.h"
 #include "filelist/NumberFormat.h"
 #include "platform/UserMessages.h"
 

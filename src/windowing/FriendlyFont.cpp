@@ -1,4 +1,4 @@
-#include "ui/FriendlyFont.h"
+#include "windowing/FriendlyFont.h"
 
 #include <QApplication>
 #include <QFontDatabase>

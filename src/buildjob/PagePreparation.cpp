@@ -1,4 +1,4 @@
-#include "build/PagePreparation.h"
+#include "buildjob/PagePreparation.h"
 
 #include "imaging/ImagePreparation.h"
 

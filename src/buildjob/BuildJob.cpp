@@ -1,9 +1,10 @@
-#include "build/BuildJob.h"
+#include "buildjob/BuildJob.h"
 
-#include "build/BuildProgress.h"
-#include "build/PageGeometry.h"
+#include "buildjob/BuildProgress.h"
+#include "buildjob/PageGeometry.h"
 #include "filelist/NumberFormat.h"
 #include "pdfwriter/PdfWriter.h"
+#include "platform/ProgramTitle.h"
 #include "platform/UserMessages.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@
 #include <QFileInfo>
 
 QString CreatorText() {
-    return QStringLiteral("duzere 1.0.46 (x64)");
+    return ProgramTitle() + QStringLiteral(" (x64)");
 }
 
 QString LowMemoryQuestionText() {

@@ -1,4 +1,4 @@
-#include "build/BuildLog.h"
+#include "buildjob/BuildLog.h"
 
 #include "filelist/NumberFormat.h"
 

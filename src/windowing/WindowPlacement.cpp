@@ -1,4 +1,4 @@
-#include "ui/WindowPlacement.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

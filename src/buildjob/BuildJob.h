@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/BuildLog.h"
+#include "buildjob/BuildLog.h"
 #include "filelist/FileItem.h"
 #include "settings/Settings.h"
 

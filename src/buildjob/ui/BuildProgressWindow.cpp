@@ -1,7 +1,7 @@
-#include "build/ui/BuildProgressWindow.h"
+#include "buildjob/ui/BuildProgressWindow.h"
 
-#include "ui/MessageBoxes.h"
-#include "ui/WindowPlacement.h"
+#include "windowing/MessageBoxes.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "build/PageGeometry.h"
+#include "buildjob/PageGeometry.h"
 
 #include "pdfwriter/PdfWriter.h"
 
