@@ -1,6 +1,6 @@
 #include "cli/CliRun.h"
 
-#include "buildjob/BuildJob.h"
+#include "buildjob/BuildCommand.h"
 #include "cli/TerminalUi.h"
 #include "filelist/AddingFiles.h"
 #include "filelist/DroppedFiles.h"
@@ -81,23 +81,19 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
         return kExitFailed;
     }
 
-    if (settings.DocTitleFromFileName != 0) {
-        settings.DocTitle = FileNameWithoutExtension(output);
-    }
-    BuildLogState log;
-    BuildContext context{settings, list.items(), ui, ui, log};
-    const int result = BuildPdf(context, output);
-    if (ui.fatalErrorReported() || result == 0) {
+    const BuildOutcome outcome = RunBuildCommand(settings, list.items(), output, ui, ui);
+    if (ui.fatalErrorReported() || outcome.result == 0) {
         return kExitFailed;
     }
     if (ui.buildWasCancelled()) {
         return kExitInterrupted;
     }
     // When every item was missing or skipped, the build leaves no PDF behind.
-    if (log.pagesAdded == 0) {
+    if (outcome.pagesAdded == 0) {
         return kExitFailed;
     }
-    const bool problems = !drop.skipped.isEmpty() || log.filesSkipped > 0 || log.filesMissing > 0;
+    const bool problems =
+        !drop.skipped.isEmpty() || outcome.filesSkipped > 0 || outcome.filesMissing > 0;
     return problems ? kExitWrittenWithProblems : kExitWritten;
 }
 

@@ -1,10 +1,9 @@
 #include "shell/MainWindow.h"
 
-#include "buildjob/BuildJob.h"
+#include "buildjob/BuildCommand.h"
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileListCommands.h"
-#include "filelist/NumberFormat.h"
 #include "filelist/ui/AddingFilesWindow.h"
 #include "filelist/ui/FileListView.h"
 #include "platform/Paths.h"
@@ -14,6 +13,7 @@
 #include "settings/ui/SettingsPanel.h"
 #include "shell/AboutWindow.h"
 #include "shell/HelpPages.h"
+#include "shell/MainStatusBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,25 +24,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
 constexpr int kMinimumWidth = 600;
 constexpr int kMinimumHeight = 400;
-
-const char* const kPaperTexts[] = {"A4", "A3", "US LETTER", "US LEGAL", "PAPERLESS"};
-const char* const kStartupTexts[] = {"FIT PAGE", "FIT WIDTH", "TRUE SIZE", "FULL SCREEN"};
-
-QString TextOf(const char* const texts[], int count, int64_t value) {
-    return value >= 1 && value <= count ? QString::fromLatin1(texts[value - 1]) : QString();
-}
 
 QString DirectoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
@@ -79,7 +69,9 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     setCentralWidget(central);
 
     createMenus();
-    createStatusBar();
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    connect(m_statusBar, &MainStatusBar::optionsRequested, this, [this] { showOptions(); });
 
     connect(m_buildButton, &QPushButton::clicked, this, &MainWindow::buildCommand);
     connect(m_view, &FileListView::filesDropped, this, &MainWindow::addDroppedPaths);
@@ -191,80 +183,8 @@ void MainWindow::createMenus() {
     about->setObjectName(QStringLiteral("actionAbout"));
 }
 
-void MainWindow::createStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("mainStatusBar"));
-    bar->setSizeGripEnabled(true);
-    QFont font = bar->font();
-    font.setPointSize(8);
-    const QFontMetrics metrics(font);
-    // Each field is as wide as the longest text it can show.
-    const QString samples[] = {QStringLiteral("JPG :10"),     QStringLiteral("100%"),
-                               QStringLiteral("PAPERLESS"),   QStringLiteral("LANDSCAPE"),
-                               QStringLiteral("FULL SCREEN"), QStringLiteral("ENLARGE"),
-                               QStringLiteral("KEEP RATIO")};
-    const int extra[] = {4, 4, 0, 0, 0, 0, 0};
-    for (int field = 0; field < StatusFieldCount; ++field) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QStringLiteral("statusField%1").arg(field));
-        label->setFont(font);
-        if (field < FileCountField) {
-            // Room for the field's own frame and margins around the text.
-            label->setFixedWidth(metrics.horizontalAdvance(samples[field]) + extra[field] + 12);
-            label->setAlignment(Qt::AlignCenter);
-            bar->addWidget(label);
-        } else {
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            bar->addWidget(label, 1);
-        }
-        label->installEventFilter(this);
-        m_statusFields[static_cast<size_t>(field)] = label;
-    }
-    bar->installEventFilter(this);
-}
-
-void MainWindow::setStatusField(int field, const QString& text, bool grey,
-                                Qt::Alignment alignment) {
-    QLabel* label = m_statusFields[static_cast<size_t>(field)];
-    label->setText(text);
-    label->setAlignment(alignment);
-    QPalette palette = label->palette();
-    const QColor colour =
-        grey ? palette.color(QPalette::Disabled, QPalette::WindowText) : QColor(Qt::black);
-    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 void MainWindow::UpdateStatusBar() {
-    const bool paperless = m_settings.PaperFormat == 5;
-    setStatusField(CompressionField,
-                   m_settings.JpgCompression != 0
-                       ? QStringLiteral("JPG :") + QStringLiteral("%1").arg(m_settings.JpgQuality,
-                                                                            2, 10, QLatin1Char(' '))
-                       : QStringLiteral("PNG"),
-                   false);
-    setStatusField(ScalingField, QString::number(m_settings.ImageScaling) + QStringLiteral("%"),
-                   false);
-    setStatusField(PaperField, TextOf(kPaperTexts, 5, m_settings.PaperFormat), false);
-    setStatusField(OrientationField,
-                   m_settings.PaperOrientation == 1 ? QStringLiteral("PORTRAIT")
-                                                    : QStringLiteral("LANDSCAPE"),
-                   paperless);
-    setStatusField(StartupField, TextOf(kStartupTexts, 4, m_settings.PdfStartup), false);
-    setStatusField(EnlargeField,
-                   m_settings.EnlargeToFit != 0 ? QStringLiteral("ENLARGE") : QString(), paperless);
-    setStatusField(KeepRatioField,
-                   m_settings.KeepAspect != 0 ? QStringLiteral("KEEP RATIO") : QString(),
-                   !(m_settings.EnlargeToFit != 0 && !paperless));
-    const int count = m_list.count();
-    QString files;
-    if (count > 0) {
-        files = FormatThousands(count) +
-                (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
-                QStringLiteral("  ") + FormatSize(m_list.totalBytes(), 0);
-    }
-    setStatusField(FileCountField, files, false, Qt::AlignRight | Qt::AlignVCenter);
+    m_statusBar->UpdateStatusBar(m_settings, m_list.count(), m_list.totalBytes());
 }
 
 void MainWindow::UpdateListCommands() {
@@ -409,17 +329,13 @@ void MainWindow::buildCommand() {
             break;
         }
     }
-    if (m_settings.DocTitleFromFileName != 0) {
-        m_settings.DocTitle = FileNameWithoutExtension(name);
-    }
     BuildProgressWindow progress(this);
-    BuildLogState log;
-    BuildContext context{m_settings, m_list.items(), progress, m_messages, log};
-    const int result = BuildPdf(context, name);
+    const BuildOutcome outcome =
+        RunBuildCommand(m_settings, m_list.items(), name, progress, m_messages);
     setEnabled(true);
     m_view->setFocus();
-    const QFileInfo pdf(name);
-    if (result != 0 && pdf.exists() && pdf.size() > 0) {
+    if (outcome.pdfWritten) {
+        const QFileInfo pdf(name);
         if (m_settings.OpenPdf != 0) {
             m_urlOpener(QUrl::fromLocalFile(pdf.absoluteFilePath()));
         }
@@ -478,19 +394,6 @@ void MainWindow::changeEvent(QEvent* event) {
         m_restoreBounds = m_normalBounds;
     }
     QMainWindow::changeEvent(event);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // The double click opens the options on any field of the bar.
-        if (watched == statusBar() || std::find(m_statusFields.begin(), m_statusFields.end(),
-                                                watched) != m_statusFields.end()) {
-            showOptions();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

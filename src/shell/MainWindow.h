@@ -6,10 +6,10 @@
 #include "windowing/MessageBoxes.h"
 
 #include <QMainWindow>
-#include <array>
 #include <functional>
 
 class FileListView;
+class MainStatusBar;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -21,24 +21,12 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    enum StatusField {
-        CompressionField,
-        ScalingField,
-        PaperField,
-        OrientationField,
-        StartupField,
-        EnlargeField,
-        KeepRatioField,
-        FileCountField,
-        StatusFieldCount
-    };
-
     explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     FileList& fileList() { return m_list; }
     FileListView* listView() const { return m_view; }
-    QLabel* statusField(int field) const { return m_statusFields[static_cast<size_t>(field)]; }
+    MainStatusBar* mainStatusBar() const { return m_statusBar; }
     QPushButton* buildButton() const { return m_buildButton; }
     UserMessages& messages() { return m_messages; }
     QString suggestedPdfName() const { return m_suggestedPdfName; }
@@ -76,11 +64,9 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createMenus();
-    void createStatusBar();
     // Opens the options window and shows what it changed; 1 for OK.
     int showOptions();
     // Makes the rows, the note, the menus and the status bar follow the settings.
@@ -91,8 +77,6 @@ class MainWindow : public QMainWindow {
     void applyStayOnTop();
     void rememberNormalBounds();
     void updateNote();
-    void setStatusField(int field, const QString& text, bool grey,
-                        Qt::Alignment alignment = Qt::AlignCenter);
 
     Settings& m_settings;
     FileList m_list;
@@ -100,7 +84,7 @@ class MainWindow : public QMainWindow {
     FileListView* m_view = nullptr;
     QPushButton* m_buildButton = nullptr;
     QLabel* m_note = nullptr;
-    std::array<QLabel*, StatusFieldCount> m_statusFields{};
+    MainStatusBar* m_statusBar = nullptr;
     QAction* m_sortAction = nullptr;
     QAction* m_selectAllAction = nullptr;
     QAction* m_deselectAllAction = nullptr;

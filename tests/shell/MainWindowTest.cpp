@@ -4,6 +4,7 @@
 #include "filelist/ui/FileListView.h"
 #include "platform/ProgramTitle.h"
 #include "settings/SettingsFile.h"
+#include "shell/MainStatusBar.h"
 #include "shell/SingleInstance.h"
 
 #include <QAction>
@@ -120,8 +121,9 @@ void MainWindowTest::statusBarFollowsTheSettings() {
                               "FIT PAGE", "",     "KEEP RATIO"};
     const bool greyed[] = {false, false, false, true, false, true, true};
     for (int field = 0; field < 7; ++field) {
-        QCOMPARE(window.statusField(field)->text(), QString::fromLatin1(expected[field]));
-        QCOMPARE(TextColour(window.statusField(field)), greyed[field] ? grey : black);
+        QCOMPARE(window.mainStatusBar()->field(field)->text(),
+                 QString::fromLatin1(expected[field]));
+        QCOMPARE(TextColour(window.mainStatusBar()->field(field)), greyed[field] ? grey : black);
     }
 
     m_settings.JpgCompression = 0;
@@ -134,13 +136,13 @@ void MainWindowTest::statusBarFollowsTheSettings() {
     const char* onPaper[] = {"PNG",         "50%",     "A4",        "LANDSCAPE",
                              "FULL SCREEN", "ENLARGE", "KEEP RATIO"};
     for (int field = 0; field < 7; ++field) {
-        QCOMPARE(window.statusField(field)->text(), QString::fromLatin1(onPaper[field]));
-        QCOMPARE(TextColour(window.statusField(field)), black);
+        QCOMPARE(window.mainStatusBar()->field(field)->text(), QString::fromLatin1(onPaper[field]));
+        QCOMPARE(TextColour(window.mainStatusBar()->field(field)), black);
     }
 
     window.addDroppedPaths(WriteImages(m_temp->path(), 2));
     QCOMPARE(window.fileList().count(), 2);
-    const QString count = window.statusField(MainWindow::FileCountField)->text();
+    const QString count = window.mainStatusBar()->field(MainStatusBar::FileCountField)->text();
     QVERIFY2(count.startsWith("2 files  "), qPrintable(count));
     QVERIFY(window.buildButton()->isEnabled());
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "buildjob/BuildLog.h"
+#include "filelist/FileItem.h"
+#include "settings/Settings.h"
+
+#include <QString>
+#include <vector>
+
+class BuildProgress;
+class UserMessages;
+
+// What a run of the build command left behind, for its caller to act on.
+struct BuildOutcome {
+    // BuildPdf's result: 0 when the run ended on an error shown to the user.
+    int result = 0;
+    // A PDF with content stands at the path.
+    bool pdfWritten = false;
+    int64_t pagesAdded = 0;
+    int64_t filesMissing = 0;
+    int64_t filesSkipped = 0;
+};
+
+// The build step of "Build PDF", shared by the main window and duzere-cli once
+// each has its PDF path: the document title follows the file name when the
+// settings ask for it (and is kept in them), then every item becomes a page.
+BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& items,
+                             const QString& pdfPath, BuildProgress& progress,
+                             UserMessages& messages);
