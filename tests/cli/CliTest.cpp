@@ -50,6 +50,7 @@ class CliTest : public testing::Test {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home);
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
+        environment.insert(environmentOverrides);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_dir.path());
     }
@@ -79,6 +80,7 @@ class CliTest : public testing::Test {
     QTemporaryDir m_dir;
     QString home;
     QString pdf;
+    QProcessEnvironment environmentOverrides;
 };
 
 TEST_F(CliTest, HelpDocumentsTheOptions) {
@@ -334,6 +336,87 @@ TEST_F(CliTest, ProgressIsShownOnATerminal) {
         EXPECT_EQ(result.out.contains("1 of 2  quad.gif"), !quiet) << result.out.toStdString();
         EXPECT_EQ(result.out.contains("2 of 2  quad.png"), !quiet);
         EXPECT_TRUE(QFileInfo::exists(pdf));
+    }
+}
+
+// Runs that leave every setting of the newer features at the value that
+// reproduces the earlier program give the very files that program wrote: the
+// files in tests/data/e2e/golden were written by duzere-cli before it had those
+// settings, with the run-dependent parts made fixed as below.
+class CliGoldenTest : public CliTest {
+  protected:
+    // The files a run leaves with what differs from run to run made fixed:
+    // the creation date's digits, the times of the log and the folder.
+    static QByteArray Normalised(QByteArray bytes, const QString& folder) {
+        static const QRegularExpression date(QStringLiteral(R"(/CreationDate \(D:([^)]*)\))"));
+        const QRegularExpressionMatch m = date.match(QString::fromLatin1(bytes));
+        if (m.hasMatch()) {
+            bytes.replace(m.capturedStart(1), m.capturedLength(1),
+                          QByteArray(m.capturedLength(1), '0'));
+        }
+        QList<QByteArray> lines = bytes.split('\n');
+        for (QByteArray& line : lines) {
+            for (const char* label : {"Start time ", "End time ", "Elapsed time ", "Speed "}) {
+                if (line.startsWith(label)) {
+                    line = QByteArray(label) + "(run dependent)\r";
+                }
+            }
+        }
+        return lines.join('\n').replace(folder.toUtf8(), "TEST");
+    }
+};
+
+TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
+    // The numbers, the dates and the time zone of the files must not depend
+    // on the machine.
+    environmentOverrides.insert("LC_ALL", "C");
+    environmentOverrides.insert("TZ", "UTC");
+    const QString folder = Path("album");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* fixture;
+        const char* name;
+    } files[] = {
+        {"quad.png", "img2.png"},
+        {"quad.jpg", "img10.jpg"},
+        {"orientation-6.jpg", "IMG_02.jpg"},
+        {"orientation-3.jpg", "photo-3.jpg"},
+        {"alpha.png", "alpha.png"},
+        {"alpha-palette.png", "alpha-palette.png"},
+        {"alpha.gif", "alpha.gif"},
+        {"quad.bmp", "quad.bmp"},
+        {"quad.tif", "quad.tif"},
+        {"wide.png", "wide.png"},
+        {"quad.gif", "Ärger 7.gif"},
+    };
+    for (const auto& file : files) {
+        ASSERT_FALSE(CopyFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
+    }
+    const QStringList oldValues = {};
+    const struct {
+        const char* name;
+        QStringList settings;
+    } runs[] = {
+        {"paper",
+         {"JpgNoRecompression=1", "PaperFormat=1", "DisplayHeader=1", "HeaderDisplayWhere=2",
+          "PdfStartup=2"}},
+        {"paperless", {"JpgCompression=0", "ImageScaling=50", "SortIncludingPath=1"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        QStringList arguments{"-f"};
+        for (const QString& setting : run.settings + oldValues) {
+            arguments << "--set" << setting;
+        }
+        const QString output = Path(QStringLiteral("%1.pdf").arg(run.name));
+        const CliResult result = Run(arguments + QStringList{"-o", output, folder});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(output));
+        const QString golden = Fixture(QStringLiteral("golden/%1.pdf").arg(run.name));
+        // Compared as a whole, but not printed: a PDF is no text to show.
+        EXPECT_TRUE(Normalised(ReadAll(output), m_dir.path()) == ReadAll(golden));
+        EXPECT_EQ(QString::fromUtf8(Normalised(ReadAll(output + ".log"), m_dir.path())),
+                  QString::fromUtf8(ReadAll(golden + ".log")));
     }
 }
 

@@ -27,3 +27,45 @@ quad -strip quad.gif
 "$im" -size 401x301 xc:'#3366cc' $strip -type TrueColor PNG24:wide.png
 
 printf 'This is not an image.\n' > not-an-image.txt
+
+# Photos stored sideways with an EXIF orientation tag, one for each of the
+# eight values: each file holds the quad turned so that the tag turns it back
+# upright. The tag goes into an APP1 segment right after the start marker,
+# big-endian for the odd values and little-endian for the even ones.
+exif_app1() {
+    v=$1
+    o=$(printf '\\%03o' "$v")
+    if [ $((v % 2)) -eq 1 ]; then
+        printf '\377\341\000\042Exif\000\000MM\000\052\000\000\000\010\000\001\001\022\000\003\000\000\000\001\000'"$o"'\000\000\000\000\000\000'
+    else
+        printf '\377\341\000\042Exif\000\000II\052\000\010\000\000\000\001\000\022\001\003\000\001\000\000\000'"$o"'\000\000\000\000\000\000\000'
+    fi
+}
+stored_turn() {
+    case $1 in
+    1) ;;
+    2) echo -flop ;;
+    3) echo -rotate 180 ;;
+    4) echo -flip ;;
+    5) echo -transpose ;;
+    6) echo -rotate 270 ;;
+    7) echo -transverse ;;
+    8) echo -rotate 90 ;;
+    esac
+}
+for v in 1 2 3 4 5 6 7 8; do
+    # shellcheck disable=SC2046
+    quad $(stored_turn $v) -strip -sampling-factor 1x1 -quality 92 turned.jpg
+    { head -c 2 turned.jpg; exif_app1 "$v"; tail -c +3 turned.jpg; } > "orientation-$v.jpg"
+done
+rm -f turned.jpg
+
+# Transparency: the quad with its left half opaque, the top-right quadrant
+# half transparent and the bottom-right one fully transparent; as RGBA, as a
+# palette PNG with a transparency chunk (no half transparency there: its
+# top-right quadrant is opaque), and as a GIF (likewise).
+alpha_fx="i<100?1:(j<50?0.5:0)"
+quad -alpha set -channel A -fx "$alpha_fx" +channel $strip \
+    -define png:color-type=6 -define png:bit-depth=8 alpha.png
+quad -alpha set -channel A -fx "i<100?1:(j<50?1:0)" +channel $strip PNG8:alpha-palette.png
+quad -alpha set -channel A -fx "i<100?1:(j<50?1:0)" +channel -strip alpha.gif
