@@ -25,6 +25,13 @@ struct Settings {
     QString DocTitle;
     int64_t SaveAuthor = 0;
     int64_t SaveTitle = 0;
+    // Photos are turned upright by their EXIF orientation.
+    int64_t ApplyOrientation = 1;
+    // Transparent parts: 1 black, 2 composed on white, 3 kept as a soft mask.
+    int64_t TransparencyMode = 3;
+    // The PDF gets an outline with one entry per page, titled with the file
+    // name.
+    int64_t Bookmarks = 0;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;
@@ -58,4 +65,6 @@ struct Settings {
     int64_t DeleteLogIfSuccessful = 0;
     int64_t EnableSubFolders = 0;
     int64_t JpgNoRecompression = 0;
+    // Runs of digits in names sort by their value ("page2" before "page10").
+    int64_t NaturalSort = 1;
 };

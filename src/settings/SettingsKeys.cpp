@@ -51,6 +51,11 @@ const std::array kKeys{
     Text(kPdfCreation, "DocTitle", &Settings::DocTitle, nullptr, &Settings::SaveTitle, false),
     Flag(kPdfCreation, "SaveAuthor", &Settings::SaveAuthor, 0),
     Flag(kPdfCreation, "SaveTitle", &Settings::SaveTitle, 0),
+    // Keys added after the first release go at the end of their group, so that
+    // the lines of the others stay where they were.
+    Flag(kPdfCreation, "ApplyOrientation", &Settings::ApplyOrientation, 1),
+    Integer(kPdfCreation, "TransparencyMode", &Settings::TransparencyMode, 3, 1, 3),
+    Flag(kPdfCreation, "Bookmarks", &Settings::Bookmarks, 0),
 
     Flag(kThumbnail, "ThumbLocked", &Settings::ThumbLocked, 1),
     Integer(kThumbnail, "ThumbSide", &Settings::ThumbSide, 2, 1, 2),
@@ -87,6 +92,7 @@ const std::array kKeys{
     Flag(kGeneral, "DeleteLogIfSuccessful", &Settings::DeleteLogIfSuccessful, 0),
     Flag(kGeneral, "EnableSubFolders", &Settings::EnableSubFolders, 0),
     Flag(kGeneral, "JpgNoRecompression", &Settings::JpgNoRecompression, 0),
+    Flag(kGeneral, "NaturalSort", &Settings::NaturalSort, 1),
 };
 
 } // namespace

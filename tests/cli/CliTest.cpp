@@ -392,7 +392,8 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
     for (const auto& file : files) {
         ASSERT_FALSE(CopyFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
-    const QStringList oldValues = {};
+    const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0", "TransparencyMode=1",
+                                   "Bookmarks=0"};
     const struct {
         const char* name;
         QStringList settings;

@@ -79,7 +79,9 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_TRUE(key.lower == NoBound || key.defaultValue >= key.lower) << key.name;
         EXPECT_TRUE(key.upper == NoBound || key.defaultValue <= key.upper) << key.name;
     }
-    EXPECT_EQ(integers, 44);
+    // The 44 integers of the first release and the four of the later
+    // features (orientation, transparency, bookmarks, natural order).
+    EXPECT_EQ(integers, 48);
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
@@ -196,7 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{"WidthBelowMinimum", "General", "RememberWinPos = 1\r\nW = 320", &Settings::W,
                   600},
         ClampCase{"HeightHasNoUpperBound", "General", "RememberWinPos = 1\r\nH = 5000000000",
-                  &Settings::H, 5000000000}),
+                  &Settings::H, 5000000000},
+        ClampCase{"TransparencyModeBelowLower", "PDF creation", "TransparencyMode = 0",
+                  &Settings::TransparencyMode, 1},
+        ClampCase{"TransparencyModeAboveUpper", "PDF creation", "TransparencyMode = 9",
+                  &Settings::TransparencyMode, 3},
+        ClampCase{"OrientationFlagAboveOne", "PDF creation", "ApplyOrientation = 8",
+                  &Settings::ApplyOrientation, 1},
+        ClampCase{"BookmarksNegative", "PDF creation", "Bookmarks = -3", &Settings::Bookmarks, 0},
+        ClampCase{"NaturalSortOffInItsGroup", "General", "NaturalSort = 0", &Settings::NaturalSort,
+                  0},
+        ClampCase{"NaturalSortOutsideItsGroup", "PDF creation", "NaturalSort = 0",
+                  &Settings::NaturalSort, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, GeometryIsReadOnlyWhenRemembered) {
@@ -262,61 +275,96 @@ TEST_F(SettingsFileTest, LastDirectoryIsKeptOnlyWhenRememberedAndExisting) {
 const char* const kStars =
     "; ********************************************************************************";
 
+// The file the first release saved for its defaults.
+const std::initializer_list<const char*> kFirstReleaseDefaults = {
+    kStars,
+    "; Configuration file for duzere 1.0.46",
+    "; You should not manually edit this file, unless you know what you are doing, but",
+    "; you can safely delete it if you want to restore all settings to factory defaults.",
+    kStars,
+    "[PDF creation]",
+    "JpgCompression = 1",
+    "JpgQuality = 8",
+    "ImageScaling = 100",
+    "ResizeOnlyIfWider = 0",
+    "EnlargeToFit = 0",
+    "PaperOrientation = 1",
+    "PaperFormat = 5",
+    "PdfStartup = 1",
+    "KeepAspect = 1",
+    "DisplayHeader = 0",
+    "HeaderFontSize = 10",
+    "HeaderDisplayWhat = 1",
+    "HeaderDisplayWhere = 1",
+    "HeaderDisplayAlign = 1",
+    "SaveAuthor = 0",
+    "SaveTitle = 0",
+    "[Thumbnail]",
+    "ThumbLocked = 1",
+    "ThumbSide = 2",
+    "ThumbSize = 2",
+    "ThumbColor = 1",
+    "[General]",
+    "StayOnTop = 0",
+    "RememberWinPos = 0",
+    "ShowThumbs = 0",
+    "RememberLastDirectory = 1",
+    "SaveSameDirAsFiles = 0",
+    "ClearBeforeDrop = 0",
+    "ShowOptions = 1",
+    "ShowFullPath = 0",
+    "SortAfterDrop = 1",
+    "OpenPdf = 0",
+    "OpenDir = 1",
+    "Confirmations = 1",
+    "MemoryLoad = 1",
+    "ShowSizeCondensed = 1",
+    "SortIncludingPath = 0",
+    "Preprocessing = 1",
+    "DocTitleFromFileName = 0",
+    "DeleteLogIfSuccessful = 0",
+    "EnableSubFolders = 0",
+    "JpgNoRecompression = 0",
+};
+
+// The first release's file with the later keys' lines in their places: at the
+// end of their groups.
+QByteArray WithLaterKeys(const QByteArray& pdfCreationLines, const QByteArray& generalLines) {
+    QByteArray file = CrlfLines(kFirstReleaseDefaults);
+    file.insert(file.indexOf("[Thumbnail]"), pdfCreationLines);
+    return file + generalLines;
+}
+
 TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     WindowGeometry window;
     window.current = {20, 30, 640, 480};
     ASSERT_TRUE(SaveSettings(Settings{}, window));
-    const QByteArray expected = CrlfLines({
-        kStars,
-        "; Configuration file for duzere 1.0.46",
-        "; You should not manually edit this file, unless you know what you are doing, but",
-        "; you can safely delete it if you want to restore all settings to factory defaults.",
-        kStars,
-        "[PDF creation]",
-        "JpgCompression = 1",
-        "JpgQuality = 8",
-        "ImageScaling = 100",
-        "ResizeOnlyIfWider = 0",
-        "EnlargeToFit = 0",
-        "PaperOrientation = 1",
-        "PaperFormat = 5",
-        "PdfStartup = 1",
-        "KeepAspect = 1",
-        "DisplayHeader = 0",
-        "HeaderFontSize = 10",
-        "HeaderDisplayWhat = 1",
-        "HeaderDisplayWhere = 1",
-        "HeaderDisplayAlign = 1",
-        "SaveAuthor = 0",
-        "SaveTitle = 0",
-        "[Thumbnail]",
-        "ThumbLocked = 1",
-        "ThumbSide = 2",
-        "ThumbSize = 2",
-        "ThumbColor = 1",
-        "[General]",
-        "StayOnTop = 0",
-        "RememberWinPos = 0",
-        "ShowThumbs = 0",
-        "RememberLastDirectory = 1",
-        "SaveSameDirAsFiles = 0",
-        "ClearBeforeDrop = 0",
-        "ShowOptions = 1",
-        "ShowFullPath = 0",
-        "SortAfterDrop = 1",
-        "OpenPdf = 0",
-        "OpenDir = 1",
-        "Confirmations = 1",
-        "MemoryLoad = 1",
-        "ShowSizeCondensed = 1",
-        "SortIncludingPath = 0",
-        "Preprocessing = 1",
-        "DocTitleFromFileName = 0",
-        "DeleteLogIfSuccessful = 0",
-        "EnableSubFolders = 0",
-        "JpgNoRecompression = 0",
-    });
-    EXPECT_EQ(ReadAll(m_path), expected);
+    EXPECT_EQ(ReadAll(m_path), WithLaterKeys(CrlfLines({"ApplyOrientation = 1",
+                                                        "TransparencyMode = 3", "Bookmarks = 0"}),
+                                             CrlfLines({"NaturalSort = 1"})));
+}
+
+TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
+    Settings settings;
+    settings.ApplyOrientation = 0;
+    settings.NaturalSort = 0;
+    settings.TransparencyMode = 1;
+    settings.Bookmarks = 0;
+    WindowGeometry window;
+    ASSERT_TRUE(SaveSettings(settings, window));
+    const QByteArray saved = ReadAll(m_path);
+    EXPECT_EQ(saved, WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
+                                              "Bookmarks = 0"}),
+                                   CrlfLines({"NaturalSort = 0"})));
+    QByteArray withoutThem = saved;
+    for (const char* line : {"ApplyOrientation = 0\r\n", "TransparencyMode = 1\r\n",
+                             "Bookmarks = 0\r\n", "NaturalSort = 0\r\n"}) {
+        withoutThem.replace(line, "");
+    }
+    EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
+    // A file of the first release loads them with the defaults of today.
+    ASSERT_TRUE(WriteAll(m_path, CrlfLines(kFirstReleaseDefaults)));
+    ExpectAllFieldsEqual(LoadSettings(kDisplay), Settings{});
 }
 
 TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
@@ -360,6 +408,9 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "DocAuthor = Jos\xC3\xA9 Line Break",
                    "SaveAuthor = 1",
                    "SaveTitle = 0",
+                   "ApplyOrientation = 1",
+                   "TransparencyMode = 3",
+                   "Bookmarks = 0",
                    "[Thumbnail]",
                    "ThumbLocked = 1",
                    "ThumbSide = 2",
@@ -380,7 +431,7 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "SortAfterDrop = 1", "OpenPdf = 0", "OpenDir = 1", "Confirmations = 1",
                    "MemoryLoad = 1", "ShowSizeCondensed = 1", "SortIncludingPath = 0",
                    "Preprocessing = 1", "DocTitleFromFileName = 0", "DeleteLogIfSuccessful = 0",
-                   "EnableSubFolders = 0", "JpgNoRecompression = 0"});
+                   "EnableSubFolders = 0", "JpgNoRecompression = 0", "NaturalSort = 1"});
     EXPECT_EQ(ReadAll(m_path), expected);
 }
 
