@@ -209,7 +209,7 @@ DropResult HandleDroppedPaths(const QStringList& droppedPaths, FileList& list,
     result.skipped += expansion.unusableNames;
 
     if (result.added > 0 && settings.SortAfterDrop != 0) {
-        list.SortFileList(settings.SortIncludingPath != 0);
+        list.SortFileList(settings.SortIncludingPath != 0, settings.NaturalSort != 0);
     }
     if (settings.Preprocessing != 0) {
         ui.TrimWorkingSet();

@@ -31,6 +31,77 @@ bool KeyLess(const QByteArray& left, const QByteArray& right) {
         });
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The end of the run of digits that starts at `start`.
+qsizetype DigitRunEnd(const QByteArray& key, qsizetype start) {
+    qsizetype end = start;
+    while (end < key.size() && IsDigit(key[end])) {
+        ++end;
+    }
+    return end;
+}
+
+// The natural order of the file managers: a run of digits compares with a run
+// of digits by its value, whatever its length; everything else compares as in
+// KeyLess. Of two keys that are equal so, the first run whose leading zeros
+// differ decides, the one with fewer zeros first ("page2" before "page02").
+bool NaturalKeyLess(const QByteArray& left, const QByteArray& right) {
+    int zerosTieBreak = 0; // < 0: left first, > 0: right first
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (!IsDigit(left[i]) || !IsDigit(right[j])) {
+            const auto a = static_cast<unsigned char>(left[i]);
+            const auto b = static_cast<unsigned char>(right[j]);
+            if (a != b) {
+                return a < b;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        const qsizetype leftEnd = DigitRunEnd(left, i);
+        const qsizetype rightEnd = DigitRunEnd(right, j);
+        // The value's digits start after the leading zeros; a run of zeros
+        // keeps its last one.
+        qsizetype leftValue = i;
+        while (leftValue + 1 < leftEnd && left[leftValue] == '0') {
+            ++leftValue;
+        }
+        qsizetype rightValue = j;
+        while (rightValue + 1 < rightEnd && right[rightValue] == '0') {
+            ++rightValue;
+        }
+        // Without leading zeros, the longer run is the larger number; runs of
+        // one length compare digit by digit. No run is ever read as a number,
+        // so that any length works.
+        const qsizetype leftDigits = leftEnd - leftValue;
+        const qsizetype rightDigits = rightEnd - rightValue;
+        if (leftDigits != rightDigits) {
+            return leftDigits < rightDigits;
+        }
+        for (qsizetype k = 0; k < leftDigits; ++k) {
+            if (left[leftValue + k] != right[rightValue + k]) {
+                return left[leftValue + k] < right[rightValue + k];
+            }
+        }
+        const qsizetype leftZeros = leftValue - i;
+        const qsizetype rightZeros = rightValue - j;
+        if (zerosTieBreak == 0 && leftZeros != rightZeros) {
+            zerosTieBreak = leftZeros < rightZeros ? -1 : 1;
+        }
+        i = leftEnd;
+        j = rightEnd;
+    }
+    if (i < left.size() || j < right.size()) {
+        return j < right.size();
+    }
+    return zerosTieBreak < 0;
+}
+
 } // namespace
 
 FileList::FileList(QObject* parent) : QAbstractTableModel(parent) {}
@@ -180,14 +251,15 @@ void FileList::ClearFileList() {
     emit totalsChanged();
 }
 
-void FileList::SortFileList(bool includingPath) {
+void FileList::SortFileList(bool includingPath, bool natural) {
     std::vector<std::pair<QByteArray, size_t>> keys;
     keys.reserve(m_items.size());
     for (size_t i = 0; i < m_items.size(); ++i) {
         keys.emplace_back(SortKey(includingPath ? m_items[i].path : m_items[i].name), i);
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return KeyLess(a.first, b.first); });
+    std::stable_sort(keys.begin(), keys.end(), [natural](const auto& a, const auto& b) {
+        return natural ? NaturalKeyLess(a.first, b.first) : KeyLess(a.first, b.first);
+    });
     std::vector<size_t> order;
     order.reserve(keys.size());
     for (const auto& key : keys) {

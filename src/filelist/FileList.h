@@ -49,7 +49,9 @@ class FileList : public QAbstractTableModel {
     int FindItem(int64_t id) const;
     void DeleteItem(int row);
     void ClearFileList();
-    void SortFileList(bool includingPath);
+    // Sorts by name, or by path when includingPath; with natural, runs of
+    // digits compare by their value.
+    void SortFileList(bool includingPath, bool natural);
     // Re-applies the items' row states: returns the row that should be current
     // (the last item flagged current), or -1.
     int RebuildRows();

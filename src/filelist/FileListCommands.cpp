@@ -2,8 +2,8 @@
 
 #include "filelist/FileList.h"
 
-int SortNowCommand(FileList& list, bool sortIncludingPath, int /*currentRow*/) {
-    list.SortFileList(sortIncludingPath);
+int SortNowCommand(FileList& list, bool sortIncludingPath, bool naturalSort, int /*currentRow*/) {
+    list.SortFileList(sortIncludingPath, naturalSort);
     return list.count() > 0 ? 0 : -1;
 }
 

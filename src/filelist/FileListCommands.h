@@ -7,7 +7,7 @@ class FileList;
 // afterwards (-1 for none).
 
 // "Sort now": sorts, and row 0 becomes current.
-int SortNowCommand(FileList& list, bool sortIncludingPath, int currentRow);
+int SortNowCommand(FileList& list, bool sortIncludingPath, bool naturalSort, int currentRow);
 
 // Move to top / bottom: the checked items when any row is checked, else the
 // current item; without checks the current row keeps its index.

@@ -115,8 +115,8 @@ void MainWindow::createMenus() {
     QMenu* files = menuBar()->addMenu(QStringLiteral("Files"));
     files->setObjectName(QStringLiteral("filesMenu"));
     m_sortAction = files->addAction(QStringLiteral("Sort now"), this, [this] {
-        m_view->setCurrentRow(
-            SortNowCommand(m_list, m_settings.SortIncludingPath != 0, m_view->currentRow()));
+        m_view->setCurrentRow(SortNowCommand(m_list, m_settings.SortIncludingPath != 0,
+                                             m_settings.NaturalSort != 0, m_view->currentRow()));
     });
     m_selectAllAction = files->addAction(QStringLiteral("Select all"), this, [this] {
         m_view->setCurrentRow(CheckAllCommand(m_list, true, m_view->currentRow()));

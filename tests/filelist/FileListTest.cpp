@@ -101,7 +101,7 @@ TEST_F(FileListTest, SortFoldsOnlyAsciiCaseAndComparesBytes) {
     for (int i = 0; i < paths.size(); ++i) {
         list.AddItemToList(MakeItem(i, paths[i]));
     }
-    list.SortFileList(false);
+    list.SortFileList(false, false);
     QStringList names;
     for (const FileItem& item : list.items()) {
         names << item.name;
@@ -116,19 +116,119 @@ TEST_F(FileListTest, SortIsStableAndCanIncludeThePath) {
     list.AddItemToList(MakeItem(0, "/z/same.jpg"));
     list.AddItemToList(MakeItem(1, "/a/same.jpg"));
     list.AddItemToList(MakeItem(2, "/m/other.jpg"));
-    list.SortFileList(false);
+    list.SortFileList(false, false);
     EXPECT_EQ(list.at(1).path.toStdString(), "/z/same.jpg");
     EXPECT_EQ(list.at(2).path.toStdString(), "/a/same.jpg");
-    list.SortFileList(true);
+    list.SortFileList(true, false);
     EXPECT_EQ(list.at(0).path.toStdString(), "/a/same.jpg");
     EXPECT_EQ(list.at(1).path.toStdString(), "/m/other.jpg");
     EXPECT_EQ(list.at(2).path.toStdString(), "/z/same.jpg");
 }
 
+struct SortCase {
+    const char* name;
+    std::vector<const char*> paths; // in the order they are added
+    bool includingPath;
+    bool natural;
+    const char* sorted; // the paths after the sort, joined by blanks
+};
+
+class FileListSortTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(FileListSortTest, SortsInTheChosenOrder) {
+    const SortCase& c = GetParam();
+    FileList list;
+    for (size_t i = 0; i < c.paths.size(); ++i) {
+        list.AddItemToList(MakeItem(int64_t(i), QString::fromUtf8(c.paths[i])));
+    }
+    list.SortFileList(c.includingPath, c.natural);
+    QStringList paths;
+    for (const FileItem& item : list.items()) {
+        paths << item.path;
+    }
+    EXPECT_EQ(paths.join(' ').toStdString(), c.sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FileListSortTest,
+    ::testing::Values(
+        SortCase{"NumbersByValue",
+                 {"/p/page10.jpg", "/p/page2.jpg", "/p/page1.jpg", "/p/page100.jpg"},
+                 false,
+                 true,
+                 "/p/page1.jpg /p/page2.jpg /p/page10.jpg /p/page100.jpg"},
+        SortCase{"WithoutNaturalOrderDigitsAreCharacters",
+                 {"/p/page10.jpg", "/p/page2.jpg", "/p/page1.jpg", "/p/page100.jpg"},
+                 false,
+                 false,
+                 "/p/page1.jpg /p/page10.jpg /p/page100.jpg /p/page2.jpg"},
+        SortCase{"LeadingZerosOnlyBreakTies",
+                 {"/p/page002.jpg", "/p/page10.jpg", "/p/page02.jpg", "/p/page2.jpg",
+                  "/p/page01b.jpg", "/p/page1a.jpg"},
+                 false,
+                 true,
+                 "/p/page1a.jpg /p/page01b.jpg /p/page2.jpg /p/page02.jpg /p/page002.jpg "
+                 "/p/page10.jpg"},
+        SortCase{"FirstDifferingZerosDecide",
+                 {"/p/a1-02.jpg", "/p/a01-2.jpg", "/p/a1-2.jpg"},
+                 false,
+                 true,
+                 "/p/a1-2.jpg /p/a1-02.jpg /p/a01-2.jpg"},
+        SortCase{"ZerosAlone",
+                 {"/p/x00.jpg", "/p/x0.jpg", "/p/x1.jpg"},
+                 false,
+                 true,
+                 "/p/x0.jpg /p/x00.jpg /p/x1.jpg"},
+        SortCase{"RunsLongerThanAnyInteger",
+                 {"/p/n123456789012345678901234567890.jpg", "/p/n99999999999999999999.jpg"},
+                 false,
+                 true,
+                 "/p/n99999999999999999999.jpg /p/n123456789012345678901234567890.jpg"},
+        SortCase{"CaseFoldsOnlyAscii",
+                 {"/p/IMG_10.jpg", "/p/img_9.jpg", "/p/Img_9.jpg", "/p/_1.jpg"},
+                 false,
+                 true,
+                 "/p/_1.jpg /p/img_9.jpg /p/Img_9.jpg /p/IMG_10.jpg"},
+        SortCase{"NonAsciiNamesKeepTheirByteOrder",
+                 {"/p/\u00e9t\u00e9 10.jpg", "/p/zoo.jpg", "/p/\u00e9t\u00e9 9.jpg",
+                  "/p/\u00c9t\u00e9 1.jpg", "/p/ete 3.jpg"},
+                 false,
+                 true,
+                 "/p/ete 3.jpg /p/zoo.jpg /p/\u00c9t\u00e9 1.jpg /p/\u00e9t\u00e9 9.jpg "
+                 "/p/\u00e9t\u00e9 10.jpg"},
+        SortCase{"DigitsAgainstOtherCharacters",
+                 {"/p/a_.jpg", "/p/a.jpg", "/p/a5.jpg", "/p/a 5.jpg"},
+                 false,
+                 true,
+                 "/p/a 5.jpg /p/a.jpg /p/a5.jpg /p/a_.jpg"},
+        SortCase{
+            "ThePathSortsNaturallyToo",
+            {"/shots/day10/1.jpg", "/shots/day9/2.jpg", "/shots/day9/10.jpg", "/shots/day2/1.jpg"},
+            true,
+            true,
+            "/shots/day2/1.jpg /shots/day9/2.jpg /shots/day9/10.jpg /shots/day10/1.jpg"},
+        SortCase{
+            "ThePathWithoutNaturalOrder",
+            {"/shots/day10/1.jpg", "/shots/day9/2.jpg", "/shots/day9/10.jpg", "/shots/day2/1.jpg"},
+            true,
+            false,
+            "/shots/day10/1.jpg /shots/day2/1.jpg /shots/day9/10.jpg /shots/day9/2.jpg"},
+        SortCase{"NamesOnlyKeepTheFoldersOrderWhenEqual",
+                 {"/z/2.jpg", "/a/10.jpg", "/m/2.jpg", "/b/02.jpg"},
+                 false,
+                 true,
+                 "/z/2.jpg /m/2.jpg /b/02.jpg /a/10.jpg"},
+        SortCase{"EmptyNameFirst",
+                 {"/p/1.jpg", "/p/", "/p/0.jpg"},
+                 false,
+                 true,
+                 "/p/ /p/0.jpg /p/1.jpg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FileListTest, CheckMarksSurviveSortAndRebuild) {
     Fill(list, "DCBA");
     EXPECT_EQ(CheckAllCommand(list, true, 2), 2);
-    EXPECT_EQ(SortNowCommand(list, false, 2), 0);
+    EXPECT_EQ(SortNowCommand(list, false, false, 2), 0);
     EXPECT_EQ(Names(list), "ABCD");
     EXPECT_EQ(CheckedNames(list), "ABCD");
     list.SetItemStatus(1, true);
