@@ -37,6 +37,9 @@ struct PdfPage {
     float width = 0; // points, already exchanged for landscape
     float height = 0;
     PdfContent* content = nullptr;
+    // The page's outline entry: its object number, 0 for none, and title.
+    int64_t bookmarkNumber = 0;
+    std::string bookmarkTitle;
 };
 
 struct PdfPalette {
@@ -68,6 +71,15 @@ struct PdfImage {
     // False while the record still lacks its data (or, when indexed, its
     // palette): such a document cannot be saved.
     bool complete = false;
+    // EXIF orientation of the data, turned upright by the placement.
+    int orientation = 1;
+    // CMYK JPEG data with inverted inks.
+    bool invertedInks = false;
+    // The object number of the image's soft mask; 0 for none.
+    int64_t softMaskNumber = 0;
+    // This record is another image's soft mask: it follows that image in the
+    // list, has no name and no image index, and no page draws it.
+    bool isSoftMask = false;
 };
 
 struct PdfXrefEntry {
@@ -79,6 +91,12 @@ struct PdfXrefEntry {
 struct PdfFixedObject {
     std::string text;
     int64_t offset = 0;
+};
+
+// An object whose whole text is made by the link step.
+struct PdfNumberedObject {
+    int64_t number = 0;
+    PdfFixedObject object;
 };
 
 struct PdfDocument {
@@ -118,6 +136,10 @@ struct PdfDocument {
     PdfFixedObject infoObject;
     PdfFixedObject resourcesObject;
     PdfFixedObject fontObject;
+    // The outline: the number of its root, 0 while no page has an entry, and
+    // the root and entries as the link step makes them.
+    int64_t outlineNumber = 0;
+    std::vector<PdfNumberedObject> outlineObjects;
     int64_t startXref = 0;
     std::string xrefText;
     std::string trailerText;

@@ -4,8 +4,10 @@
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfError.h"
 #include "pdfwriter/PdfEscape.h"
+#include "pdfwriter/PdfImageEntries.h"
 #include "pdfwriter/PdfMemory.h"
 #include "pdfwriter/PdfNumber.h"
+#include "pdfwriter/PdfOutline.h"
 #include "pdfwriter/PdfOutputFile.h"
 #include "pdfwriter/PdfTesting.h"
 
@@ -70,7 +72,9 @@ std::string resourcesText(const PdfDocument& doc) {
     }
     text += "/XObject <<\n";
     for (const auto& image : doc.images) {
-        text += "/I" + str(image->imageIndex) + " " + reference(image->number) + "\n";
+        if (!image->isSoftMask) {
+            text += "/I" + str(image->imageIndex) + " " + reference(image->number) + "\n";
+        }
     }
     text += ">>\n>>\nendobj\n";
     return text;
@@ -88,7 +92,7 @@ std::string imageHead(const PdfImage& image) {
                        "/Subtype /Image\n" + "/Width " + columns + "\n" + "/Height " +
                        str(ipf_Rounded(image.pixelHeight)) + "\n";
     if (image.kind == PDF_IMAGE_JPEG) {
-        text += "/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n/Filter /DCTDecode\n";
+        text += ipf_JpegImageEntries(image);
     } else {
         int colours = 1;
         if (image.colour == PDF_COLOUR_RGB) {
@@ -103,6 +107,7 @@ std::string imageHead(const PdfImage& image) {
         text += "/BitsPerComponent 8\n/Filter /FlateDecode\n/DecodeParms <</Predictor 15 /Colors " +
                 str(colours) + " /BitsPerComponent 8 /Columns " + columns + ">>\n";
     }
+    text += ipf_SoftMaskEntry(image);
     text += "/Length " + str(image.dataLength) + ">>\n" + "stream\n";
     return text;
 }
@@ -149,6 +154,7 @@ std::string catalogText(const PdfDocument& doc) {
     if (doc.zoomMode == PDF_ZOOM_FULL_SCREEN) {
         text += "/PageMode /FullScreen\n";
     }
+    text += ipf_OutlineCatalogEntries(doc);
     text += doc.layoutMode == PDF_LAYOUT_SINGLE_PAGE ? "/PageLayout /SinglePage\n"
                                                      : "/PageLayout /OneColumn\n";
     text += ">>\nendobj\n";
@@ -239,6 +245,11 @@ int ipf_LinkDataStructure() {
                 palette.offset = layout.place(palette.number, palette.totalLength);
             }
         }
+        ipf_BuildOutlineObjects(doc);
+        for (PdfNumberedObject& outline : doc.outlineObjects) {
+            outline.object.offset =
+                layout.place(outline.number, static_cast<int64_t>(outline.object.text.size()));
+        }
         layout.place(doc.infoNumber, doc.infoObject, infoText(doc));
         layout.place(doc.catalogNumber, doc.catalogObject, catalogText(doc));
         doc.startXref = layout.position;
@@ -310,6 +321,9 @@ int ipf_SavePdfToFile(PdfOutputFile& file) {
             PdfPalette& palette = *image.palette;
             code = ipf_WriteStreamObject(file, palette.head, palette.data, palette.tail);
         }
+    }
+    for (size_t i = 0; code == 0 && i < doc.outlineObjects.size(); ++i) {
+        code = ipf_WriteText(file, doc.outlineObjects[i].object.text);
     }
     for (const std::string* text :
          {&doc.infoObject.text, &doc.catalogObject.text, &doc.xrefText, &doc.trailerText}) {

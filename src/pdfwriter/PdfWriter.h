@@ -31,6 +31,24 @@ inline constexpr int PDF_IMAGE_PNG = 2;
 inline constexpr int PDF_COLOUR_RGB = 1;
 inline constexpr int PDF_COLOUR_INDEXED = 2;
 inline constexpr int PDF_COLOUR_GREY = 3;
+// JPEG data of four components (CMYK, or YCCK that decodes to CMYK); only
+// pdf_ImageFromMemEx takes it.
+inline constexpr int PDF_COLOUR_CMYK = 4;
+
+// What pdf_ImageFromMemEx takes besides the arguments of pdf_ImageFromMem.
+struct PdfImageExtras {
+    // The EXIF orientation 1..8 of the data: how its rows and columns lie
+    // relative to the upright picture. The placement turns the image upright
+    // into its rectangle, so the data itself is never changed; the pixel size
+    // is the data's own, the rectangle the upright one.
+    int orientation = 1;
+    // CMYK JPEG data whose inks are stored inverted, as Adobe's files do.
+    bool invertedInks = false;
+    // PNG data of an 8-bit greyscale image, not interlaced: the image's soft
+    // mask (0 transparent, 255 opaque); none when null.
+    const uint8_t* softMask = nullptr;
+    int64_t softMaskLength = 0;
+};
 
 // Error codes.
 inline constexpr int64_t PDF_ERROR_NONE = 0;
@@ -51,6 +69,20 @@ int pdf_AddPage(int orientation, const std::string& pageFormat);
 int pdf_ImageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
                      int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
                      float width, float height);
+// pdf_ImageFromMem that also takes grey and CMYK JPEG data, data stored
+// turned, and a soft mask. The extras count only when the name is new, as the
+// data does. Beyond pdf_ImageFromMem's failures: code 2 for PNG data declared
+// CMYK (site 1352) or an orientation outside 1..8 (site 1356); code 5 for a
+// soft mask that is not 8-bit greyscale PNG data (site 1410); code 1 when
+// memory for the soft mask fails (site 1411).
+int pdf_ImageFromMemEx(const std::string& name, int kind, int colour, const uint8_t* data,
+                       int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
+                       float width, float height, const PdfImageExtras& extras);
+// Gives the current page an entry in the document's outline, titled `title`
+// (UTF-8); the entries follow the order of their pages. A second call on a
+// page replaces its title. Code 2 without a page (site 1520), code 1 when
+// memory fails (site 1521).
+int pdf_AddBookmark(const std::string& title);
 int pdf_SetXY(float x, float y);
 int pdf_Cell(float width, float height, const std::string& text, int border, int alignment);
 float pdf_GetStringWidth(const std::string& text);

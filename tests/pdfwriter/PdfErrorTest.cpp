@@ -108,6 +108,21 @@ int addIndexedPng() {
     return pdf_ImageFromMem("a", 2, 2, indexedPng.data(), static_cast<int64_t>(indexedPng.size()),
                             1, 1, 0, 0, 1, 1);
 }
+// A 1 x 1 greyscale PNG, for a soft mask.
+const std::vector<uint8_t> greyPng = [] {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : {pngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}),
+                               pngChunk("IDAT", {9, 9}), pngChunk("IEND", {})}) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
+    return png;
+}();
+int addMaskedJpeg() {
+    PdfImageExtras extras;
+    extras.softMask = greyPng.data();
+    extras.softMaskLength = static_cast<int64_t>(greyPng.size());
+    return pdf_ImageFromMemEx("a", 1, 1, jpegBytes, 4, 1, 1, 0, 0, 1, 1, extras);
+}
 std::string outOfMemory(const std::string& operation, int site) {
     return "Out of memory\r\n\r\nin " + operation + "() on line " + std::to_string(site) + ".\r\n";
 }
@@ -132,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         AllocationCase{"PaletteRecord", withPage, addIndexedPng, 3,
                        outOfMemory("pdf_ImageFromMem", 1405)},
         AllocationCase{"PaletteData", withPage, addIndexedPng, 4,
-                       outOfMemory("pdf_ImageFromMem", 1408)}),
+                       outOfMemory("pdf_ImageFromMem", 1408)},
+        AllocationCase{"SoftMaskRecord", withPage, addMaskedJpeg, 3,
+                       outOfMemory("pdf_ImageFromMem", 1411)},
+        AllocationCase{"SoftMaskData", withPage, addMaskedJpeg, 4,
+                       outOfMemory("pdf_ImageFromMem", 1411)},
+        AllocationCase{"BookmarkTitle", withPage, [] { return pdf_AddBookmark("t"); }, 1,
+                       outOfMemory("pdf_AddBookmark", 1521)}),
     [](const testing::TestParamInfo<AllocationCase>& info) {
         return std::string(info.param.name);
     });

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "pdfwriter/PdfDocument.h"
+
+#include <string>
+
+// Entries of an image object's dictionary that depend on what the image holds
+// beyond the Parts' RGB JPEG data; the output step places them.
+
+// The colour space, bits and filter of JPEG data: RGB, grey or CMYK, the
+// latter with an inverted decode array for inverted inks.
+std::string ipf_JpegImageEntries(const PdfImage& image);
+
+// "/SMask n 0 R" and a line feed when the image has a soft mask, else "".
+std::string ipf_SoftMaskEntry(const PdfImage& image);
