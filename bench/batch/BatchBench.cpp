@@ -114,7 +114,7 @@ int main(int argc, char* argv[]) {
     for (const QString& name : paths) {
         FileItem item;
         item.path = QDir(folder).filePath(name);
-        ProcessFile(item, 300, ui);
+        ProcessFile(item, 300, true, ui);
     }
     const double serial = Seconds(timer);
     std::printf("probe one by one:   %.2f s = %.1f photos/s\n", serial, count / serial);

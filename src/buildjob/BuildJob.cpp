@@ -55,6 +55,31 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
     return {};
 }
 
+// The page's image: through the Parts' call, unless the data needs what only
+// the extended one takes (a colour other than RGB, an orientation, a soft
+// mask). The pixel size is the data's own, the rectangle the upright one.
+void AddPageImage(const FileItem& item, const PreparedPage& page, const PagePlacement& placement) {
+    const ImageRectMillimetres rect =
+        PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
+    const std::string name = item.path.toStdString();
+    const auto length = static_cast<int64_t>(page.data.size());
+    if (!page.needsExtras()) {
+        pdf_ImageFromMem(name, page.kind, 1, page.data.data(), length, rect.imageWidth,
+                         rect.imageHeight, rect.left, rect.top, rect.drawWidth, rect.drawHeight);
+        return;
+    }
+    PdfImageExtras extras;
+    extras.orientation = page.orientation;
+    extras.invertedInks = page.invertedInks;
+    if (!page.softMask.empty()) {
+        extras.softMask = page.softMask.data();
+        extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
+    }
+    pdf_ImageFromMemEx(name, page.kind, page.colour, page.data.data(), length, rect.imageWidth,
+                       rect.imageHeight, rect.left, rect.top, rect.drawWidth, rect.drawHeight,
+                       extras);
+}
+
 class BuildRun {
   public:
     BuildRun(BuildContext& context, const QString& pdfPath)
@@ -94,6 +119,8 @@ PageImageOptions BuildRun::imageOptions() const {
     options.resizeOnlyIfWider = m_settings.ResizeOnlyIfWider;
     options.jpegCompression = m_settings.JpgCompression != 0;
     options.jpegQuality = JpegQualityForSetting(m_settings.JpgQuality);
+    options.applyOrientation = m_settings.ApplyOrientation != 0;
+    options.transparencyMode = static_cast<int>(m_settings.TransparencyMode);
     return options;
 }
 
@@ -155,10 +182,7 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
-    const ImageRectMillimetres rect = PlacementInMillimetres(*placement, page.width, page.height);
-    pdf_ImageFromMem(item.path.toStdString(), page.kind, 1, page.data.data(),
-                     static_cast<int64_t>(page.data.size()), rect.imageWidth, rect.imageHeight,
-                     rect.left, rect.top, rect.drawWidth, rect.drawHeight);
+    AddPageImage(item, page, *placement);
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
@@ -166,7 +190,15 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
-    LogPageAdded(m_context.log, item.path, page.sourceSize, static_cast<int64_t>(page.data.size()));
+    if (m_settings.Bookmarks != 0) {
+        pdf_AddBookmark(item.name.toStdString());
+        if (pdf_GetErrorCode() != 0) {
+            return libraryErrorExit();
+        }
+    }
+    // A soft mask is stored data of the page too.
+    const auto stored = static_cast<int64_t>(page.data.size() + page.softMask.size());
+    LogPageAdded(m_context.log, item.path, page.sourceSize, stored);
     return Exit::Finished;
 }
 

@@ -48,6 +48,13 @@ QString StartupModeName(int64_t pdfStartup) {
                                               : QString();
 }
 
+QString TransparencyModeName(int64_t mode) {
+    if (mode == 2) {
+        return QStringLiteral("White");
+    }
+    return mode == 3 ? QStringLiteral("Kept (soft mask)") : QString();
+}
+
 QStringList HeaderLines(const Settings& settings, const QString& creatorText) {
     const bool paper = PaperFormatText(settings.PaperFormat).size() > 0;
     QStringList lines{creatorText, QString()};
@@ -73,6 +80,11 @@ QStringList HeaderLines(const Settings& settings, const QString& creatorText) {
     }
     if (settings.JpgNoRecompression != 0) {
         lines << QStringLiteral("JPG storing mode is enabled");
+    }
+    // Black, the old behaviour, names nothing, so that its logs stay as they
+    // were.
+    if (const QString mode = TransparencyModeName(settings.TransparencyMode); !mode.isEmpty()) {
+        lines << QStringLiteral("Transparency = ") + mode;
     }
     lines << QString();
     return lines;

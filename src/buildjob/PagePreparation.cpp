@@ -1,6 +1,9 @@
 #include "buildjob/PagePreparation.h"
 
+#include "imaging/ExifOrientation.h"
 #include "imaging/ImagePreparation.h"
+#include "imaging/Transparency.h"
+#include "imaging/UprightImage.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -18,7 +21,20 @@ PreparedPage Outcome(PreparedPage page, PreparedOutcome outcome, int status = 0)
     page.outcome = outcome;
     page.imagingStatus = status;
     page.data.clear();
+    page.softMask.clear();
     return page;
+}
+
+// The colour of JPEG data as the writer declares it.
+int JpegColour(const imaging::ImageBitmap& bitmap) {
+    switch (bitmap.pixelFormat()) {
+    case imaging::PixelFormat::Grey8:
+        return 3;
+    case imaging::PixelFormat::Cmyk32:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
 } // namespace
@@ -41,16 +57,20 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
-    const int width = bitmap.width();
-    const int height = bitmap.height();
+    // The page sees the upright picture; the stored size is the data's own.
+    const int orientation = options.applyOrientation ? bitmap.orientation() : 1;
+    const bool sideways = IsSideways(orientation);
+    const int width = sideways ? bitmap.height() : bitmap.width();
+    const int height = sideways ? bitmap.width() : bitmap.height();
 
-    if (options.jpegPassThrough && bitmap.isJpeg()) {
-        // Only a JPEG of three 8-bit colour components can be declared as the
-        // PDF's RGB image; grey and CMYK ones are not converted behind the
-        // user's back.
-        if (!bitmap.isJpegRgb24()) {
-            return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
-        }
+    // A JPEG goes in as it is stored, turned by its placement alone. One the
+    // PDF cannot hold (12 bits, arithmetic coding) is re-encoded instead.
+    if (options.jpegPassThrough && bitmap.isJpegStorable()) {
+        page.colour = JpegColour(bitmap);
+        page.invertedInks = bitmap.hasInvertedInks();
+        page.orientation = orientation;
+        page.dataWidth = static_cast<float>(bitmap.width());
+        page.dataHeight = static_cast<float>(bitmap.height());
         bitmap.release();
         if (!LoadFileToMemory(encodedPath, page.data)) {
             return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
@@ -62,7 +82,16 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         return page;
     }
 
-    status = RedrawImage24(bitmap, 24);
+    QImage alpha;
+    status = RedrawImageOnPaper(bitmap, options.transparencyMode, alpha);
+    if (status == IMAGING_OK && orientation != 1) {
+        // Turned before it is encoded, its alpha with it.
+        status = TurnUpright(bitmap, orientation);
+        if (status == IMAGING_OK && !alpha.isNull()) {
+            alpha = UprightImage(alpha, orientation);
+            status = alpha.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
+        }
+    }
     if (status == IMAGING_PLATFORM_ERROR) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
     }
@@ -77,7 +106,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         // A side reduced below one pixel keeps one: no image may vanish.
         pageWidth = std::max(1, static_cast<int>(width * factor));
         pageHeight = std::max(1, static_cast<int>(height * factor));
-        status = ScaleImage(bitmap, pageWidth, pageHeight);
+        status = ScaleImageWithAlpha(bitmap, alpha, pageWidth, pageHeight);
         if (status != IMAGING_OK) {
             return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
         }
@@ -91,11 +120,16 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         status = EncodePng(bitmap, 24, page.data);
     }
     bitmap.release();
+    if (status == IMAGING_OK && !alpha.isNull()) {
+        status = EncodeAlphaPng(alpha, page.softMask);
+    }
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
     page.outcome = PreparedOutcome::Ready;
     page.width = static_cast<float>(pageWidth);
     page.height = static_cast<float>(pageHeight);
+    page.dataWidth = page.width;
+    page.dataHeight = page.height;
     return page;
 }

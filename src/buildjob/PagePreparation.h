@@ -12,14 +12,16 @@ struct PageImageOptions {
     bool jpegPassThrough = false; // JPEG files go in unchanged when they can
     int64_t imageScaling = 100;   // percent; 100 keeps the size
     int64_t resizeOnlyIfWider = 0;
-    bool jpegCompression = true; // else lossless PNG data
-    int jpegQuality = 90;        // encoder quality, 1..100
+    bool jpegCompression = true;   // else lossless PNG data
+    int jpegQuality = 90;          // encoder quality, 1..100
+    bool applyOrientation = false; // photos are turned upright by their EXIF orientation
+    int transparencyMode = 1;      // 1 black, 2 on white, 3 kept as a soft mask
 };
 
 enum class PreparedOutcome {
     Ready,
     Missing,              // the file is not there
-    SkippedUnsupported,   // not an image, or a JPEG that cannot pass unchanged
+    SkippedUnsupported,   // not an image, or damaged pixels
     SkippedJpegNotStored, // the JPEG file could not be read whole
     ImagingError,         // any other status of the imaging layer
 };
@@ -32,6 +34,20 @@ struct PreparedPage {
     float width = 0.0f; // pixels as they go into the PDF, one pixel one point
     float height = 0.0f;
     int64_t sourceSize = -1; // bytes of the file
+
+    // What only the writer's extended image call takes.
+    int colour = 1;            // of the data: 1 RGB, 3 grey (JPEG only), 4 CMYK (JPEG only)
+    bool invertedInks = false; // CMYK JPEG data with inverted inks
+    // The EXIF orientation of data passed through as it is stored; width and
+    // height above are the upright picture's, dataWidth and dataHeight the
+    // data's own (exchanged for 5 to 8).
+    int orientation = 1;
+    float dataWidth = 0.0f;
+    float dataHeight = 0.0f;
+    std::vector<uint8_t> softMask; // PNG data of the alpha; empty for none
+
+    // The page needs more than the Parts' image call gives.
+    bool needsExtras() const { return colour != 1 || orientation != 1 || !softMask.empty(); }
 };
 
 // The encoder quality of the JpgQuality setting 1..10.

@@ -3,7 +3,9 @@
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileList.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/ExifOrientation.h"
 #include "imaging/ImagePreparation.h"
+#include "imaging/UprightImage.h"
 #include "platform/Memory.h"
 #include "platform/UserMessages.h"
 
@@ -60,7 +62,7 @@ AddingPoll RunAdding(const QStringList& paths, AddingFilesUi& ui, UserMessages& 
 
 } // namespace
 
-ProbeResult ProbeFile(FileItem item, int box) {
+ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation) {
     using namespace imaging;
     ProbeResult result;
     item.size = FileSize(item.path);
@@ -83,12 +85,18 @@ ProbeResult ProbeFile(FileItem item, int box) {
         result.item = std::move(item);
         return result;
     }
-    item.width = bitmap.width();
-    item.height = bitmap.height();
+    const int orientation = applyOrientation ? bitmap.orientation() : 1;
+    const bool sideways = IsSideways(orientation);
+    item.width = sideways ? bitmap.height() : bitmap.width();
+    item.height = sideways ? bitmap.width() : bitmap.height();
 
     QImage preview;
     status = DrawImage24(bitmap, preview, box);
     bitmap.release();
+    if (status == IMAGING_OK && orientation != 1) {
+        preview = UprightImage(preview, orientation);
+        status = preview.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
+    }
     if (status == IMAGING_OK) {
         item.preview = std::move(preview);
         result.usable = 1;
@@ -114,8 +122,8 @@ int ReportProbe(const ProbeResult& result, UserMessages& messages) {
 
 } // namespace
 
-int ProcessFile(FileItem& item, int box, UserMessages& messages) {
-    ProbeResult result = ProbeFile(std::move(item), box);
+int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages) {
+    ProbeResult result = ProbeFile(std::move(item), box, applyOrientation);
     item = std::move(result.item);
     return ReportProbe(result, messages);
 }
@@ -137,8 +145,9 @@ int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
     return added;
 }
 
-int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, AddingFilesUi& ui,
-                        UserMessages& messages, QStringList& skipped, bool& cancelled) {
+int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool applyOrientation,
+                        AddingFilesUi& ui, UserMessages& messages, QStringList& skipped,
+                        bool& cancelled) {
     // The files are probed a few at a time ahead of the one being added, on
     // worker threads, and added strictly in order: a folder of large photos
     // goes in several times faster, and a stop still takes effect after the
@@ -158,7 +167,8 @@ int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, Addin
                 FileItem item;
                 item.path = paths[nextToProbe++];
                 item.name = FileNamePart(item.path);
-                probes.push_back(QtConcurrent::run(&pool, ProbeFile, std::move(item), box));
+                probes.push_back(
+                    QtConcurrent::run(&pool, ProbeFile, std::move(item), box, applyOrientation));
             }
             while (!probes.front().isFinished()) {
                 ui.WaitForProbe();
@@ -201,7 +211,8 @@ DropResult HandleDroppedPaths(const QStringList& droppedPaths, FileList& list,
 
     if (settings.Preprocessing != 0) {
         result.added = ProcessFilesDropped(expansion.paths, list, ThumbnailSize(settings.ThumbSize),
-                                           ui, messages, result.skipped, result.cancelled);
+                                           settings.ApplyOrientation != 0, ui, messages,
+                                           result.skipped, result.cancelled);
     } else {
         result.added = AddFilesDropped(expansion.paths, list, ui, messages, result.cancelled);
     }

@@ -60,12 +60,13 @@ struct ProbeResult {
 };
 
 // The probe of one file: fills size, width, height and the preview fitted into
-// a box x box square. Reports nothing, so that it can run on any thread.
-ProbeResult ProbeFile(FileItem item, int box);
+// a box x box square; with applyOrientation the size and the preview are the
+// upright picture's. Reports nothing, so that it can run on any thread.
+ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation);
 
 // The probe with its report of statuses that must not happen. 1 when the file
 // is a usable image, else 0.
-int ProcessFile(FileItem& item, int box, UserMessages& messages);
+int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages);
 
 // Adds every path unprobed. Stops early when the window is closed or Cancel is
 // pressed; the file in hand stays.
@@ -73,8 +74,9 @@ int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
                     UserMessages& messages, bool& cancelled);
 
 // Probes every path and adds those that are images; the others go to skipped.
-int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, AddingFilesUi& ui,
-                        UserMessages& messages, QStringList& skipped, bool& cancelled);
+int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool applyOrientation,
+                        AddingFilesUi& ui, UserMessages& messages, QStringList& skipped,
+                        bool& cancelled);
 
 // The whole handling of one drop of `droppedText` (paths separated by line
 // feeds) onto the list, by the settings in force.

@@ -18,6 +18,9 @@ ImageBitmap& ImageBitmap::operator=(ImageBitmap&& other) noexcept {
         m_pixelFormat = std::exchange(other.m_pixelFormat, PixelFormat::Unknown);
         m_width = std::exchange(other.m_width, 0);
         m_height = std::exchange(other.m_height, 0);
+        m_orientation = std::exchange(other.m_orientation, 1);
+        m_jpegStorable = std::exchange(other.m_jpegStorable, false);
+        m_jpegInvertedInks = std::exchange(other.m_jpegInvertedInks, false);
         m_path = std::exchange(other.m_path, QString());
         m_image = std::exchange(other.m_image, QImage());
     }

@@ -56,6 +56,18 @@ class ImageBitmap {
     PixelFormat pixelFormat() const { return m_pixelFormat; }
     // The JPEG can go into a PDF unchanged as an RGB image.
     bool isJpegRgb24() const { return isJpeg() && m_pixelFormat == PixelFormat::Rgb24; }
+    // The JPEG can go into a PDF unchanged: 8-bit samples, Huffman coded, and
+    // grey, three colour components or CMYK.
+    bool isJpegStorable() const {
+        return isJpeg() && m_jpegStorable &&
+               (m_pixelFormat == PixelFormat::Grey8 || m_pixelFormat == PixelFormat::Rgb24 ||
+                m_pixelFormat == PixelFormat::Cmyk32);
+    }
+    // A CMYK JPEG whose inks are stored inverted, as Adobe's files are.
+    bool hasInvertedInks() const { return m_jpegInvertedInks; }
+    // The EXIF orientation of the file, 1 to 8 (ExifOrientation.h); 1 for a
+    // file without one and for a bitmap made in memory.
+    int orientation() const { return m_orientation; }
     QString path() const { return m_path; }
 
     bool isDecoded() const { return !m_image.isNull(); }
@@ -76,6 +88,9 @@ class ImageBitmap {
     PixelFormat m_pixelFormat = PixelFormat::Unknown;
     int m_width = 0;
     int m_height = 0;
+    int m_orientation = 1;
+    bool m_jpegStorable = false;
+    bool m_jpegInvertedInks = false;
     QString m_path;
     QImage m_image;
 };

@@ -89,6 +89,9 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
             return status;
         }
         header = {format, jpeg.width, jpeg.height, jpeg.pixelFormat};
+        header.orientation = jpeg.orientation;
+        header.jpegStorable = jpeg.storable;
+        header.jpegInvertedInks = jpeg.invertedInks;
         return IMAGING_OK;
     }
     int status = CheckImageStructure(device, format);

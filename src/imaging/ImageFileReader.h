@@ -16,6 +16,10 @@ struct ImageHeader {
     int width = 0;
     int height = 0;
     PixelFormat pixelFormat = PixelFormat::Unknown;
+    // What JpegHeader tells of a JPEG beyond its size and pixel format.
+    int orientation = 1;
+    bool jpegStorable = false;
+    bool jpegInvertedInks = false;
 };
 
 // Reads the header of the image on device (open for reading, at its start).

@@ -108,6 +108,9 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     bitmap.m_pixelFormat = header.pixelFormat;
     bitmap.m_width = header.width;
     bitmap.m_height = header.height;
+    bitmap.m_orientation = header.orientation;
+    bitmap.m_jpegStorable = header.jpegStorable;
+    bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
     bitmap.m_path = name;
     return IMAGING_OK;
 }

@@ -1,9 +1,11 @@
 #include "imaging/JpegDecoder.h"
 
+#include "imaging/ExifOrientation.h"
 #include "imaging/ImagingStatus.h"
 #include "imaging/JpegErrorManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <jerror.h>
 #include <memory>
 #include <vector>
@@ -136,7 +138,7 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uchar* rgb, int width, bool inverted) {
     }
 }
 
-int readHeader(Decompression& d, QIODevice& device) {
+int readHeader(Decompression& d, QIODevice& device, bool keepExif = false) {
     if (setjmp(d.errors.jump)) {
         return JpegErrorStatus(d.errors);
     }
@@ -144,6 +146,9 @@ int readHeader(Decompression& d, QIODevice& device) {
     d.created = true;
     // Creation clears the object, the source with it.
     attachSource(&d.cinfo, d.source, device);
+    if (keepExif) {
+        jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
+    }
     jpeg_read_header(&d.cinfo, TRUE);
     if (pixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
         return IMAGING_UNKNOWN_FORMAT;
@@ -213,6 +218,18 @@ int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
     return IMAGING_OK;
 }
 
+// The orientation of the first APP1 segment that is an EXIF one.
+int exifOrientationOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+            std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            return ExifOrientation(marker->data, marker->data_length);
+        }
+    }
+    return kUprightOrientation;
+}
+
 } // namespace
 
 int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
@@ -220,13 +237,17 @@ int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
     if (!d) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    int status = readHeader(*d, device);
+    int status = readHeader(*d, device, true);
     if (status != IMAGING_OK) {
         return status;
     }
-    header.width = static_cast<int>(d->cinfo.image_width);
-    header.height = static_cast<int>(d->cinfo.image_height);
-    header.pixelFormat = pixelFormatOf(d->cinfo);
+    const jpeg_decompress_struct& cinfo = d->cinfo;
+    header.width = static_cast<int>(cinfo.image_width);
+    header.height = static_cast<int>(cinfo.image_height);
+    header.pixelFormat = pixelFormatOf(cinfo);
+    header.orientation = exifOrientationOf(cinfo);
+    header.storable = cinfo.data_precision == 8 && !cinfo.arith_code;
+    header.invertedInks = header.pixelFormat == PixelFormat::Cmyk32 && cinfo.saw_Adobe_marker;
     return IMAGING_OK;
 }
 

@@ -14,6 +14,12 @@ struct JpegHeader {
     int width = 0;
     int height = 0;
     PixelFormat pixelFormat = PixelFormat::Unknown;
+    // The EXIF orientation of the first EXIF segment; 1 without one.
+    int orientation = 1;
+    // A PDF can hold the data as it is: 8-bit samples, Huffman coded.
+    bool storable = false;
+    // Four components stored with inverted inks, as Adobe's files are.
+    bool invertedInks = false;
 };
 
 // Reads the markers up to the first scan. 0; 13 for a damaged or unsupported

@@ -45,7 +45,9 @@ int encode(PngWrite& w, const QImage& image, const PngSettings& settings) {
     }
     png_set_write_fn(w.png, &w, appendData, flushNothing);
     png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width()),
-                 static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 static_cast<png_uint_32>(image.height()), 8,
+                 image.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY
+                                                             : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(w.png, settings.zlibLevel);
     if (settings.filters >= 0) {

@@ -14,7 +14,8 @@ struct PngSettings {
 };
 
 // Encodes a Format_RGB888 image as an 8-bit truecolour, non-interlaced PNG with
-// only the IHDR, IDAT and IEND chunks into out, sized exactly. 0; 3 when memory
+// only the IHDR, IDAT and IEND chunks into out, sized exactly; a
+// Format_Grayscale8 image the same way as 8-bit greyscale. 0; 3 when memory
 // fails.
 int EncodePngImage(const QImage& image, std::vector<uint8_t>& out,
                    const PngSettings& settings = PngSettings());

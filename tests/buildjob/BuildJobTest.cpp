@@ -214,32 +214,81 @@ TEST_F(BuildJobTest, EveryImageFormatBecomesAPage) {
     EXPECT_TRUE(HasSummary(Log(), 5, 0, 0));
 }
 
-TEST_F(BuildJobTest, PassesRgbJpegsThroughAndSkipsGreyAndCmykOnes) {
+TEST_F(BuildJobTest, PassesEveryJpegThroughAsItIsStored) {
     settings.JpgNoRecompression = 1;
     settings.ImageScaling = 50; // never applies to a file passed through
-    const QString jpeg = Fixture("quad.jpg");
-    const QStringList paths = {jpeg, Fixture("grey.jpg"), Fixture("cmyk.jpg"), Fixture("wide.png")};
+    const QStringList paths = {Fixture("quad.jpg"), Fixture("grey.jpg"), Fixture("cmyk.jpg"),
+                               Fixture("wide.png")};
     ASSERT_EQ(Build(paths), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
 
     const QByteArray bytes = ReadAll(pdf);
     const std::vector<PdfImageObject> images = ImageObjects(bytes);
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0].data, ReadAll(jpeg));
-    EXPECT_EQ(PageSizes(pdf), (std::vector<QSizeF>{{200, 100}, {200, 150}}));
-    EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
+    ASSERT_EQ(images.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(images[size_t(i)].data == ReadAll(paths[i])) << paths[i].toStdString();
+    }
+    // The fixture's CMYK inks are stored inverted, as Adobe's files are.
+    EXPECT_TRUE(bytes.contains("/ColorSpace /DeviceGray\n/BitsPerComponent 8\n/Filter /DCTDecode"));
+    EXPECT_TRUE(bytes.contains("/ColorSpace /DeviceCMYK\n/BitsPerComponent 8\n"
+                               "/Decode [1 0 1 0 1 0 1 0]\n/Filter /DCTDecode"));
+    EXPECT_EQ(PageSizes(pdf),
+              (std::vector<QSizeF>{{200, 100}, {200, 100}, {200, 100}, {200, 150}}));
+
+    // Each page renders as its file's own decoder shows it. Poppler turns
+    // CMYK into RGB by a printing press's rule of thumb rather than by the
+    // plain formula, so of its CMYK page only the hue of each quadrant is
+    // compared: inverted inks would show the complementary colours.
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(paths[page - 1].toStdString());
+        const QImage source = QImage(paths[page - 1]).convertToFormat(QImage::Format_RGB888);
+        const QImage poppler = RenderPage(pdf, page);
+        const QImage mupdf = RenderPageUnsmoothed(pdf, page);
+        ASSERT_EQ(poppler.size(), source.size());
+        ASSERT_EQ(mupdf.size(), source.size());
+        for (const QPoint at : {QPoint(50, 25), QPoint(150, 25), QPoint(50, 75), QPoint(150, 75)}) {
+            EXPECT_LE(ColourDistance(mupdf.pixel(at), source.pixel(at)), 12)
+                << at.x() << "," << at.y();
+            if (page != 3) {
+                EXPECT_LE(ColourDistance(poppler.pixel(at), source.pixel(at)), 12)
+                    << at.x() << "," << at.y();
+            }
+        }
+    }
+    const QImage popplerCmyk = RenderPage(pdf, 3);
+    const QPoint centres[4] = {{50, 25}, {150, 25}, {50, 75}, {150, 75}};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QRgb seen = popplerCmyk.pixel(centres[quadrant]);
+        for (int other = 0; other < 4; ++other) {
+            EXPECT_TRUE(other == quadrant || ColourDistance(seen, kQuadColours[quadrant]) <
+                                                 ColourDistance(seen, kQuadColours[other]))
+                << "quadrant " << quadrant << " looks like " << other;
+        }
+    }
 
     const QStringList lines = Log();
-    EXPECT_EQ(
-        ItemLines(lines),
-        QStringList({QStringLiteral("[OK] Page 1: %1 (100 %)").arg(jpeg),
-                     QStringLiteral("[ERR] %1 skipped, unsupported file type !").arg(paths[1]),
-                     QStringLiteral("[ERR] %1 skipped, unsupported file type !").arg(paths[2]),
-                     PageLine(2, paths[3], images[1].data.size())}));
+    EXPECT_EQ(ItemLines(lines),
+              QStringList({QStringLiteral("[OK] Page 1: %1 (100 %)").arg(paths[0]),
+                           QStringLiteral("[OK] Page 2: %1 (100 %)").arg(paths[1]),
+                           QStringLiteral("[OK] Page 3: %1 (100 %)").arg(paths[2]),
+                           PageLine(4, paths[3], images[3].data.size())}));
     EXPECT_TRUE(lines.contains(QStringLiteral("JPG storing mode is enabled")));
-    EXPECT_TRUE(HasSummary(lines, 2, 2, 0));
-    ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("Files skipped : 2\r\n")));
+    EXPECT_TRUE(HasSummary(lines, 4, 0, 0));
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(BuildJobTest, JpegsAPdfCannotHoldAreReEncodedInsteadOfSkipped) {
+    settings.JpgNoRecompression = 1;
+    const QString arithmetic = Fixture("arith.jpg");
+    ASSERT_EQ(Build({arithmetic}), 1);
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filter, "DCTDecode");
+    EXPECT_FALSE(images[0].data == ReadAll(arithmetic));
+    EXPECT_TRUE(
+        ShowsQuadAt(RenderPageUnsmoothed(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
+    EXPECT_EQ(ItemLines(Log()), QStringList{PageLine(1, arithmetic, images[0].data.size())});
 }
 
 TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {

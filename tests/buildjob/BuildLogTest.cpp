@@ -84,6 +84,7 @@ TEST_F(BuildLogTest, WritesTheWholeLog) {
     s.EnlargeToFit = 1;
     s.KeepAspect = 0;
     s.JpgNoRecompression = 1;
+    s.TransparencyMode = 1; // black, the old behaviour, names nothing
     UseClock({kStart, kStart + 1});
     Open(s);
     const QString photos = m_dir.filePath(QStringLiteral("Été"));
@@ -147,6 +148,7 @@ TEST_F(BuildLogTest, HeaderLeavesOutWhatDoesNotApply) {
     s.PaperFormat = 5;
     s.PdfStartup = 4;
     s.JpgNoRecompression = 0;
+    s.TransparencyMode = 1;
     UseClock({kStart});
     Open(s);
     EXPECT_EQ(ReadAll(m_log.logPath), Lines({
@@ -169,6 +171,27 @@ TEST_F(BuildLogTest, HeaderLeavesOutWhatDoesNotApply) {
                                 "Enlarge to fit page if smaller = False\r\n"
                                 "Keep original image aspect ratio = True\r\n\r\n"))
         << header.toStdString();
+}
+
+TEST_F(BuildLogTest, HeaderNamesATransparencyModeOtherThanBlack) {
+    Settings s;
+    s.PaperFormat = 5;
+    s.JpgNoRecompression = 1;
+    UseClock({kStart});
+    const struct {
+        int64_t mode;
+        const char* ending;
+    } cases[] = {
+        {1, "JPG storing mode is enabled\r\n\r\n"},
+        {2, "JPG storing mode is enabled\r\nTransparency = White\r\n\r\n"},
+        {3, "JPG storing mode is enabled\r\nTransparency = Kept (soft mask)\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        s.TransparencyMode = c.mode;
+        Open(s);
+        const QByteArray header = ReadAll(m_log.logPath);
+        EXPECT_TRUE(header.endsWith(c.ending)) << header.toStdString();
+    }
 }
 
 TEST_F(BuildLogTest, RunWithEveryItemMissing) {

@@ -153,7 +153,7 @@ TEST_F(AddingFilesTest, PreviewsFitTheThumbnailBox) {
     for (const auto& c : cases) {
         FileItem item;
         item.path = Path("photo.jpg");
-        ASSERT_EQ(ProcessFile(item, ThumbnailSize(c.thumbSize), messages), 1);
+        ASSERT_EQ(ProcessFile(item, ThumbnailSize(c.thumbSize), true, messages), 1);
         EXPECT_EQ(item.preview.size(), c.preview) << c.thumbSize;
     }
 }

@@ -69,3 +69,6 @@ quad -alpha set -channel A -fx "$alpha_fx" +channel $strip \
     -define png:color-type=6 -define png:bit-depth=8 alpha.png
 quad -alpha set -channel A -fx "i<100?1:(j<50?1:0)" +channel $strip PNG8:alpha-palette.png
 quad -alpha set -channel A -fx "i<100?1:(j<50?1:0)" +channel -strip alpha.gif
+
+# An arithmetic-coded JPEG, which a PDF cannot hold as it is.
+jpegtran -arithmetic -outfile arith.jpg quad.jpg
