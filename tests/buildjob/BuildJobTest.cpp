@@ -7,9 +7,13 @@
 #include "platform/UserMessages.h"
 
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -307,6 +311,201 @@ TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
     }
     // CMYK inks come back as the colours they were made from.
     EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 2), QRectF(0, 0, kQuadWidth, kQuadHeight), 48));
+}
+
+TEST_F(BuildJobTest, PhotosComeOutUprightByTheirOrientation) {
+    // Each fixture holds the quad turned so that its tag turns it back.
+    QStringList paths;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        paths << Fixture(QStringLiteral("orientation-%1.jpg").arg(orientation));
+    }
+    for (const int64_t passThrough : {1, 0}) {
+        SCOPED_TRACE(passThrough ? "passed through" : "re-encoded");
+        settings.JpgNoRecompression = passThrough;
+        ASSERT_EQ(Build(paths), 1);
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>(8, QSizeF(kQuadWidth, kQuadHeight)));
+        for (int page = 1; page <= 8; ++page) {
+            SCOPED_TRACE(page);
+            const QRectF upright(0, 0, kQuadWidth, kQuadHeight);
+            EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, page), upright, 40));
+            EXPECT_TRUE(ShowsQuadAt(RenderPageUnsmoothed(pdf, page), upright, 40));
+        }
+        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        ASSERT_EQ(images.size(), 8u);
+        for (int i = 0; i < 8; ++i) {
+            const PdfImageObject& image = images[size_t(i)];
+            if (passThrough) {
+                // Stored as the file holds it, byte for byte, on its side.
+                EXPECT_TRUE(image.data == ReadAll(paths[i])) << paths[i].toStdString();
+                EXPECT_EQ(QSize(image.width, image.height),
+                          i >= 4 ? QSize(kQuadHeight, kQuadWidth) : QSize(kQuadWidth, kQuadHeight));
+            } else {
+                EXPECT_EQ(QSize(image.width, image.height), QSize(kQuadWidth, kQuadHeight));
+            }
+        }
+    }
+
+    // Without the setting the page is the data as it is stored.
+    settings.ApplyOrientation = 0;
+    ASSERT_EQ(Build({paths[5]}), 1);
+    EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>{QSizeF(kQuadHeight, kQuadWidth)});
+    EXPECT_FALSE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
+}
+
+TEST_F(BuildJobTest, UprightSizeDecidesThePlacementAndTheScaling) {
+    // orientation-6.jpg is stored 100 x 200 and shows 200 x 100.
+    const QString photo = Fixture("orientation-6.jpg");
+    settings.PaperFormat = 1;
+    settings.EnlargeToFit = 1;
+    for (const int64_t passThrough : {1, 0}) {
+        SCOPED_TRACE(passThrough);
+        settings.JpgNoRecompression = passThrough;
+        ASSERT_EQ(Build({photo}), 1);
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        // Fitted to the width of A4: 595 x 298 points, centred on the height.
+        const float height = std::round(595.28f / 2);
+        const QRectF drawn(0, std::round((841.89f - height) / 2), 595, height);
+        EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), drawn, 40));
+        EXPECT_TRUE(ShowsQuadAt(RenderPageUnsmoothed(pdf, 1), drawn, 40));
+    }
+    settings.PaperFormat = 5;
+    settings.JpgNoRecompression = 0;
+    settings.ImageScaling = 50;
+    settings.ResizeOnlyIfWider = 150; // the upright width, 200, is wider
+    ASSERT_EQ(Build({photo}), 1);
+    EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>{QSizeF(100, 50)});
+    EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, 100, 50), 40));
+}
+
+// Checks the colour at the centre of each quadrant of `rect`: top-left,
+// top-right, bottom-left, bottom-right.
+::testing::AssertionResult ShowsQuadrants(const QImage& page, const QRectF& rect,
+                                          const std::array<QRgb, 4>& colours, int tolerance) {
+    const double qw = rect.width() / 4.0;
+    const double qh = rect.height() / 4.0;
+    const QPointF centres[4] = {
+        rect.topLeft() + QPointF(qw, qh), rect.topLeft() + QPointF(3 * qw, qh),
+        rect.topLeft() + QPointF(qw, 3 * qh), rect.topLeft() + QPointF(3 * qw, 3 * qh)};
+    for (int i = 0; i < 4; ++i) {
+        const QRgb seen = page.isNull() ? 0 : page.pixel(centres[i].toPoint());
+        if (page.isNull() || ColourDistance(seen, colours[size_t(i)]) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "quadrant " << i << " is #" << std::hex << (seen & 0xffffff) << ", expected #"
+                   << (colours[size_t(i)] & 0xffffff);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(BuildJobTest, TransparencyIsBlackWhiteOrKept) {
+    // The fixtures: red and blue opaque on the left, green at the top right
+    // half transparent in alpha.png (opaque in the other two), the bottom
+    // right fully transparent.
+    constexpr QRgb red = 0xffff0000, green = 0xff00ff00, blue = 0xff0000ff;
+    constexpr QRgb black = 0xff000000, white = 0xffffffff;
+    const struct {
+        const char* fixture;
+        int64_t mode;
+        std::array<QRgb, 4> colours;
+    } cases[] = {
+        {"alpha.png", 1, {red, 0xff008000, blue, black}},
+        {"alpha.png", 2, {red, 0xff80ff80, blue, white}},
+        {"alpha.png", 3, {red, 0xff80ff80, blue, white}},
+        {"alpha-palette.png", 1, {red, green, blue, black}},
+        {"alpha-palette.png", 2, {red, green, blue, white}},
+        {"alpha-palette.png", 3, {red, green, blue, white}},
+        {"alpha.gif", 1, {red, green, blue, black}},
+        {"alpha.gif", 2, {red, green, blue, white}},
+        {"alpha.gif", 3, {red, green, blue, white}},
+    };
+    for (const auto& c : cases) {
+        for (const int64_t jpeg : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << c.fixture << " mode " << c.mode << " jpeg " << jpeg);
+            settings.TransparencyMode = c.mode;
+            settings.JpgCompression = jpeg;
+            ASSERT_EQ(Build({Fixture(c.fixture)}), 1);
+            ASSERT_TRUE(PassesQpdfCheck(pdf));
+            const QRectF rect(0, 0, kQuadWidth, kQuadHeight);
+            const int tolerance = jpeg ? 24 : 3;
+            EXPECT_TRUE(ShowsQuadrants(RenderPage(pdf, 1), rect, c.colours, tolerance));
+            EXPECT_TRUE(ShowsQuadrants(RenderPageUnsmoothed(pdf, 1), rect, c.colours, tolerance));
+
+            // Kept, the alpha is a soft mask of its own: 8-bit grey Flate data.
+            const QByteArray bytes = ReadAll(pdf);
+            const std::vector<PdfImageObject> images = ImageObjects(bytes);
+            ASSERT_EQ(images.size(), c.mode == 3 ? 2u : 1u);
+            EXPECT_EQ(bytes.contains("/SMask "), c.mode == 3);
+            if (c.mode == 3) {
+                EXPECT_EQ(images[0].filter, jpeg ? "DCTDecode" : "FlateDecode");
+                EXPECT_EQ(images[1].filter, "FlateDecode");
+                const QByteArray alpha = DecodedStream(pdf, images[1].number);
+                ASSERT_EQ(alpha.size(), kQuadWidth * kQuadHeight);
+                EXPECT_EQ(uchar(alpha[0]), 255);
+                EXPECT_EQ(uchar(alpha[kQuadWidth * kQuadHeight - 1]), 0);
+                // The log counts the mask with the page's data, each PNG
+                // whole: signature, header, chunk frame and end are 57 bytes
+                // around the pixel stream the PDF keeps.
+                const qint64 stored =
+                    images[0].data.size() + (jpeg ? 0 : 57) + images[1].data.size() + 57;
+                EXPECT_EQ(ItemLines(Log()), QStringList{PageLine(1, Fixture(c.fixture), stored)});
+            }
+            const QStringList lines = Log();
+            EXPECT_EQ(lines.contains(QStringLiteral("Transparency = White")), c.mode == 2);
+            EXPECT_EQ(lines.contains(QStringLiteral("Transparency = Kept (soft mask)")),
+                      c.mode == 3);
+        }
+    }
+}
+
+TEST_F(BuildJobTest, KeptTransparencyIsScaledAndPlacedWithItsImage) {
+    settings.TransparencyMode = 3;
+    settings.JpgCompression = 0;
+    settings.ImageScaling = 50;
+    settings.PaperFormat = 1;
+    settings.DisplayHeader = 1;
+    ASSERT_EQ(Build({Fixture("alpha.png"), Fixture("quad.png")}), 1);
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    ASSERT_EQ(images.size(), 3u) << "an opaque image gets no mask";
+    EXPECT_EQ(QSize(images[1].width, images[1].height), QSize(100, 50));
+    // 100 x 50 centred on the height left by the header bands.
+    const float top = std::round((841.89f - 2 * kBand - 50) / 2 + kBand);
+    const QRectF drawn(std::round((595.28f - 100) / 2), top, 100, 50);
+    const std::array<QRgb, 4> colours = {0xffff0000, 0xff80ff80, 0xff0000ff, 0xffffffff};
+    EXPECT_TRUE(ShowsQuadrants(RenderPageUnsmoothed(pdf, 1), drawn, colours, 8));
+    EXPECT_TRUE(ShowsQuadrants(RenderPage(pdf, 1), drawn, colours, 8));
+    EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 2), drawn, 8));
+}
+
+TEST_F(BuildJobTest, BookmarksNameEveryPageAfterItsFile) {
+    const QStringList names = {QStringLiteral("\u00c9t\u00e9 1.png"), QStringLiteral("plain.gif"),
+                               QStringLiteral("\u65e5\u672c (2).jpg")};
+    const QStringList paths = {CopyFixture("quad.png", m_dir.path(), names[0]),
+                               CopyFixture("quad.gif", m_dir.path(), names[1]),
+                               CopyFixture("quad.jpg", m_dir.path(), names[2])};
+    settings.PaperFormat = 1;
+    for (const int64_t bookmarks : {1, 0}) {
+        SCOPED_TRACE(bookmarks);
+        settings.Bookmarks = bookmarks;
+        // A missing file between them gets no page and no entry.
+        ASSERT_EQ(Build({paths[0], Path("gone.png"), paths[1], paths[2]}), 1);
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        const QJsonDocument json = QJsonDocument::fromJson(
+            RunTool(QStringLiteral("qpdf"),
+                    {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), pdf})
+                .out);
+        const QJsonArray outlines = json.object().value(QStringLiteral("outlines")).toArray();
+        ASSERT_EQ(outlines.size(), bookmarks ? 3 : 0);
+        for (int i = 0; i < outlines.size(); ++i) {
+            const QJsonObject entry = outlines[i].toObject();
+            EXPECT_EQ(entry.value(QStringLiteral("title")).toString(), names[i]);
+            EXPECT_EQ(entry.value(QStringLiteral("destpageposfrom1")).toInt(), i + 1);
+            EXPECT_TRUE(entry.value(QStringLiteral("kids")).toArray().isEmpty());
+        }
+        EXPECT_EQ(ReadAll(pdf).contains("/PageMode /UseOutlines"), bookmarks == 1);
+        EXPECT_TRUE(HasSummary(Log(), 3, 0, 1));
+    }
 }
 
 TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {

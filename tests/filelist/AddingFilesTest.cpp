@@ -315,3 +315,55 @@ TEST_F(AddingFilesTest, AnImageTooLargeToDecodeIsSkippedNotFatal) {
     EXPECT_EQ(result.skipped, QStringList({Path("claims-huge.jpg")}));
     EXPECT_EQ(Names(list), QStringList({"small.png"}));
 }
+
+namespace {
+
+QString E2eFixture(const QString& name) {
+    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../data/e2e/" +
+                           name);
+}
+
+TEST_F(AddingFilesTest, ResolutionAndPreviewShowThePhotoUpright) {
+    // Stored 100 x 200 and 200 x 100, tagged to be turned a quarter right and
+    // a half; both show the quad upright, red at the top left.
+    const QStringList photos = {E2eFixture("orientation-6.jpg"), E2eFixture("orientation-3.jpg")};
+    for (const int64_t apply : {1, 0}) {
+        SCOPED_TRACE(apply);
+        list.ClearFileList();
+        settings.ApplyOrientation = apply;
+        ASSERT_EQ(Drop(photos).added, 2);
+        const FileItem& sideways = list.at(0);
+        EXPECT_EQ(list.rowText(sideways, FileList::ResolutionColumn).toStdString(),
+                  apply ? "200 x 100" : "100 x 200");
+        EXPECT_EQ(sideways.preview.size(), apply ? QSize(200, 100) : QSize(100, 200));
+        for (const FileItem& item : list.items()) {
+            const QImage& preview = item.preview;
+            const QRgb topLeft = preview.pixel(preview.width() / 4, preview.height() / 4);
+            EXPECT_EQ(qRed(topLeft) > 200 && qGreen(topLeft) < 60 && qBlue(topLeft) < 60,
+                      apply == 1)
+                << item.name.toStdString() << " #" << std::hex << topLeft;
+        }
+    }
+}
+
+TEST_F(AddingFilesTest, SortAfterTheDropIsNaturalByTheSetting) {
+    for (const char* name : {"scan10.png", "scan9.png", "Scan011.png"}) {
+        WriteImage(QStringLiteral("natural/") + name, 4, 4);
+    }
+    settings.SortAfterDrop = 1;
+    const struct {
+        int64_t natural;
+        QStringList names;
+    } cases[] = {
+        {1, {"scan9.png", "scan10.png", "Scan011.png"}},
+        {0, {"Scan011.png", "scan10.png", "scan9.png"}},
+    };
+    for (const auto& c : cases) {
+        list.ClearFileList();
+        settings.NaturalSort = c.natural;
+        ASSERT_EQ(Drop({Path("natural")}).added, 3);
+        EXPECT_EQ(Names(list), c.names) << c.natural;
+    }
+}
+
+} // namespace
