@@ -219,7 +219,7 @@ SettingsPanel::SettingsPanel(QWidget* mainWindow, const Settings& settings, bool
     m_bindings.load(settings);
     UpdateQualityLabel(m_quality->value());
     UpdateScalingLabel(m_scaling->value());
-    m_displayHeader->setText(HeaderCheckText(settings.PaperFormat == kPaperless));
+    m_displayHeader->setText(HeaderCheckText(paperlessChosen()));
     updateEnabling();
 
     connect(m_jpgCompression, &QCheckBox::toggled, this, &SettingsPanel::updateEnabling);
@@ -247,7 +247,7 @@ SettingsPanel::SettingsPanel(QWidget* mainWindow, const Settings& settings, bool
     connect(help, &QShortcut::activated, this, &SettingsPanel::openHelp);
 
     m_jpgCompression->setFocus();
-    resize(sizeHint().expandedTo(QSize(kInitialWidth, kInitialHeight)));
+    resize(sizeHint());
 }
 
 QSize SettingsPanel::sizeHint() const {
@@ -437,6 +437,8 @@ QWidget* SettingsPanel::createTextTab() {
     for (const InfoField& field : fields) {
         auto* caption = new QLabel(QString::fromLatin1(field.caption));
         QCheckBox* save = add(SaveThisCheckBox(), field.saveName);
+        // Two boxes read "Save this": a screen reader tells them apart.
+        save->setAccessibleName(QString::fromLatin1(field.caption) + QStringLiteral(": Save this"));
         m_bindings.bind(save, field.save);
         QLineEdit* edit = add(new QLineEdit, field.editName);
         m_bindings.bind(edit, field.text);
@@ -547,20 +549,20 @@ QWidget* SettingsPanel::createGeneralTab() {
     }
     contentLayout->addStretch(1);
 
-    m_generalArea = new VerticalScrollArea;
-    m_generalArea->setObjectName(QStringLiteral("generalScrollArea"));
-    m_generalArea->setWidget(content);
+    auto* area = new VerticalScrollArea;
+    area->setObjectName(QStringLiteral("generalScrollArea"));
+    area->setWidget(content);
     // The tab shows the page of the tab panel beneath it.
-    m_generalArea->viewport()->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     // One step of the scroll bar is one check box.
-    m_generalArea->verticalScrollBar()->setSingleStep(m_firstGeneralCheck->sizeHint().height() +
-                                                      contentLayout->spacing());
+    area->verticalScrollBar()->setSingleStep(m_firstGeneralCheck->sizeHint().height() +
+                                             contentLayout->spacing());
 
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(m_generalArea);
+    pageLayout->addWidget(area);
     return page;
 }
 
@@ -614,7 +616,7 @@ void SettingsPanel::updateEnabling() {
           static_cast<QWidget*>(m_qualityLabel)}) {
         control->setEnabled(jpeg);
     }
-    const bool paperless = m_paperFormat->currentIndex() + 1 == kPaperless;
+    const bool paperless = paperlessChosen();
     for (QWidget* control :
          {static_cast<QWidget*>(m_orientationCaption), static_cast<QWidget*>(m_portrait),
           static_cast<QWidget*>(m_landscape), static_cast<QWidget*>(m_enlargeToFit)}) {
@@ -629,9 +631,13 @@ void SettingsPanel::updateEnabling() {
     }
 }
 
+bool SettingsPanel::paperlessChosen() const {
+    return m_paperFormat->currentIndex() + 1 == kPaperless;
+}
+
 void SettingsPanel::tabChanged(int tab) {
     if (tab == TextTab) {
-        m_displayHeader->setText(HeaderCheckText(m_paperFormat->currentIndex() + 1 == kPaperless));
+        m_displayHeader->setText(HeaderCheckText(paperlessChosen()));
     } else if (tab == GeneralTab && !m_tabs->tabBar()->hasFocus()) {
         // Unless the user walks the tabs with the arrow keys, the list of
         // options takes the keys (and the wheel) at once.

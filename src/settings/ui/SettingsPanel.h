@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QSlider;
 class QTabWidget;
 class QVBoxLayout;
@@ -36,7 +35,9 @@ QString ScalingLabelText(int64_t scaling);
 QString HeaderCheckText(bool paperless);
 
 // The options window: four tabs of controls loaded from `Settings` when it
-// opens. Nothing reaches `Settings` before ApplyOptions.
+// opens. Nothing reaches `Settings` before ApplyOptions. A new setting needs a
+// control in its tab, put in the keyboard order with `add` and tied to its field
+// with `m_bindings.bind`; a check box of the General tab is one row of its table.
 class SettingsPanel : public QDialog {
     Q_OBJECT
 
@@ -77,6 +78,7 @@ class SettingsPanel : public QDialog {
     void UpdateScalingLabel(int scaling);
     // Applies every enabling rule to the controls' present state.
     void updateEnabling();
+    bool paperlessChosen() const;
     void tabChanged(int tab);
     void openHelp();
 
@@ -116,7 +118,6 @@ class SettingsPanel : public QDialog {
     QCheckBox* m_thumbLocked = nullptr;
     std::vector<QRadioButton*> m_thumbSides;
 
-    QScrollArea* m_generalArea = nullptr;
     QCheckBox* m_rememberLastDirectory = nullptr;
     QCheckBox* m_saveSameDirAsFiles = nullptr;
     QCheckBox* m_firstGeneralCheck = nullptr;

@@ -533,6 +533,11 @@ void SettingsPanelTest::headerBoxNotesPaperlessWhenTheTextTabIsShown() {
     // The note says what happens; the setting itself is kept.
     header->setChecked(true);
     QCOMPARE(ApplyTo(panel, settings).DisplayHeader, int64_t(1));
+
+    // A format beyond the list reads as the last one, Paperless, note and all.
+    settings.PaperFormat = 9;
+    SettingsPanel beyond(nullptr, settings, false);
+    QCOMPARE(Find<QCheckBox>(beyond, "displayHeaderCheck")->text(), HeaderCheckText(true));
 }
 
 void SettingsPanelTest::boxesEnableWhatTheyGovern_data() {
