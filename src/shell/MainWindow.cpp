@@ -212,8 +212,12 @@ void MainWindow::applyStayOnTop() {
 }
 
 int MainWindow::showOptions() {
-    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0);
+    const int row = m_view->currentRow();
+    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0,
+                                         [](const QString& topic) { OpenHelp(topic); });
     showSettings();
+    // Rows shown anew keep the current one.
+    m_view->setCurrentRow(row);
     m_view->viewport()->update();
     return result;
 }
@@ -223,6 +227,7 @@ void MainWindow::showSettings() {
     m_list.setShowSizeCondensed(m_settings.ShowSizeCondensed != 0);
     // The thumbnail shows the previews made while probing files.
     m_showThumbnailAction->setEnabled(m_settings.Preprocessing != 0);
+    m_showThumbnailAction->setChecked(m_settings.ShowThumbs != 0);
     updateNote();
     UpdateStatusBar();
 }

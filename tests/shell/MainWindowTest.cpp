@@ -4,16 +4,20 @@
 #include "filelist/ui/FileListView.h"
 #include "platform/ProgramTitle.h"
 #include "settings/SettingsFile.h"
+#include "settings/ui/WhenOptionsOpen.h"
 #include "shell/MainStatusBar.h"
 #include "shell/SingleInstance.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -51,6 +55,11 @@ class MainWindowTest : public QObject {
     void statusBarFollowsTheSettings();
     void buildCommandWritesThePdf();
     void cancelInTheProgressWindowWritesNoPdf();
+    void buildOffersTheOptionsFirst_data();
+    void buildOffersTheOptionsFirst();
+    void optionsOpenFromTheMenuAndTheStatusBar_data();
+    void optionsOpenFromTheMenuAndTheStatusBar();
+    void optionsWithoutProbingTurnTheThumbnailOff();
     void quittingSavesTheSettings();
     void secondStartRaisesTheFirstAndEnds();
     void pdfExtensionRule_data();
@@ -68,6 +77,7 @@ void MainWindowTest::init() {
     SetSettingsFilePath(m_temp->filePath("duzere.ini"));
     m_settings = Settings();
     m_settings.Confirmations = 0; // no question boxes in the way
+    m_settings.ShowOptions = 0;   // nor the options window, unless a test asks for it
     m_separators = std::make_unique<ScopedNumberSeparators>(NumberSeparators{",", "."});
 }
 
@@ -204,6 +214,122 @@ void MainWindowTest::cancelInTheProgressWindowWritesNoPdf() {
     QVERIFY(text.contains("[OK] Page 1:"));
     QVERIFY(!text.contains("[OK] Page 20:"));
     QVERIFY(window.isEnabled());
+}
+
+void MainWindowTest::buildOffersTheOptionsFirst_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK goes on") << true;
+    QTest::newRow("Cancel ends the build") << false;
+}
+
+void MainWindowTest::buildOffersTheOptionsFirst() {
+    QFETCH(bool, ok);
+    m_settings.ShowOptions = 1;
+    MainWindow window(m_settings);
+    window.show();
+    window.addDroppedPaths(WriteImages(m_temp->path(), 2));
+    const QString pdf = m_temp->filePath("offered.pdf");
+    int prompts = 0;
+    window.setFileNamePrompt([&](const QString&, bool&) {
+        ++prompts;
+        return pdf;
+    });
+    window.setUrlOpener([](const QUrl&) {});
+    // What the options window applies is what the build uses.
+    WhenOptionsOpen driver([&](SettingsPanel& panel) {
+        panel.findChild<QCheckBox*>("jpgCompressionCheck")->setChecked(false);
+        QTest::mouseClick(ok ? panel.okButton() : panel.cancelButton(), Qt::LeftButton);
+    });
+    window.buildCommand();
+    QVERIFY(driver.opened());
+    QCOMPARE(prompts, ok ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(pdf), ok);
+    QCOMPARE(QFileInfo::exists(pdf + ".log"), ok);
+    QCOMPARE(m_settings.JpgCompression, ok ? int64_t(0) : int64_t(1));
+    QCOMPARE(window.mainStatusBar()->field(MainStatusBar::CompressionField)->text(),
+             ok ? QStringLiteral("PNG") : QStringLiteral("JPG : 8"));
+    QVERIFY(window.isEnabled());
+}
+
+void MainWindowTest::optionsOpenFromTheMenuAndTheStatusBar_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("More options ...") << "menu";
+    QTest::newRow("double click on the status bar") << "double click";
+}
+
+void MainWindowTest::optionsOpenFromTheMenuAndTheStatusBar() {
+    QFETCH(QString, way);
+    {
+        MainWindow window(m_settings);
+        window.show();
+        window.addDroppedPaths(WriteImages(m_temp->path(), 3));
+        window.listView()->setCurrentRow(1);
+        const QString nameShown = window.fileList().data(window.fileList().index(1, 0)).toString();
+        QCOMPARE(nameShown, QStringLiteral("image001.png"));
+
+        if (way == "double click") {
+            // A single click opens nothing.
+            WhenOptionsOpen unexpected([](SettingsPanel& panel) { panel.reject(); });
+            QTest::mouseClick(window.mainStatusBar()->field(MainStatusBar::ScalingField),
+                              Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QVERIFY(!unexpected.opened());
+        }
+        bool locked = false;
+        WhenOptionsOpen driver([&](SettingsPanel& panel) {
+            // The listed files lock the preview size.
+            locked = !panel.findChild<QWidget*>("thumbSize300Option")->isEnabled();
+            panel.findChild<QSlider*>("jpgQualitySlider")->setValue(3);
+            panel.findChild<QCheckBox*>("showFullPathCheck")->setChecked(true);
+            panel.findChild<QCheckBox*>("jpgNoRecompressionCheck")->setChecked(true);
+            QTest::keyClick(&panel, Qt::Key_Return);
+        });
+        if (way == "menu") {
+            window.findChild<QAction*>("actionMoreOptions")->trigger();
+        } else {
+            QTest::mouseDClick(window.mainStatusBar()->field(MainStatusBar::PaperField),
+                               Qt::LeftButton);
+        }
+        QVERIFY(driver.opened());
+        QVERIFY(locked);
+        QCOMPARE(m_settings.JpgQuality, int64_t(3));
+        // The status bar, the rows and the note show what OK applied; the
+        // current row stays.
+        QCOMPARE(window.mainStatusBar()->field(MainStatusBar::CompressionField)->text(),
+                 QStringLiteral("JPG : 3"));
+        QCOMPARE(window.fileList().data(window.fileList().index(1, 0)).toString(),
+                 m_temp->filePath("image001.png"));
+        QCOMPARE(window.listView()->currentRow(), 1);
+        QCOMPARE(window.findChild<QLabel*>("noteText")->text(),
+                 QStringLiteral("JPG storing is enabled"));
+        QVERIFY(window.isEnabled());
+        QVERIFY(window.close());
+    }
+    // The settings file written on quitting carries them.
+    QFile file(m_temp->filePath("duzere.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    for (const char* line :
+         {"JpgQuality = 3\r\n", "ShowFullPath = 1\r\n", "JpgNoRecompression = 1\r\n"}) {
+        QVERIFY2(saved.contains(line), line);
+    }
+}
+
+void MainWindowTest::optionsWithoutProbingTurnTheThumbnailOff() {
+    m_settings.ShowThumbs = 1;
+    MainWindow window(m_settings);
+    window.show();
+    QAction* thumbnail = window.findChild<QAction*>("actionShowThumbnail");
+    QVERIFY(thumbnail->isChecked() && thumbnail->isEnabled());
+    WhenOptionsOpen driver([](SettingsPanel& panel) {
+        panel.findChild<QCheckBox*>("preprocessingCheck")->setChecked(false);
+        panel.accept();
+    });
+    window.findChild<QAction*>("actionMoreOptions")->trigger();
+    QVERIFY(driver.opened());
+    QCOMPARE(m_settings.ShowThumbs, int64_t(0));
+    QVERIFY(!thumbnail->isChecked());
+    QVERIFY(!thumbnail->isEnabled());
 }
 
 void MainWindowTest::quittingSavesTheSettings() {

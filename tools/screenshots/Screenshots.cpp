@@ -1,9 +1,13 @@
 // Takes the screenshots of the README: the main window with a list, the build
-// progress window during a build, and the about window. Run it on an X server
-// with a window manager (scripts/take-screenshots.sh does that under Xvfb).
+// progress window during a build, the about window and each tab of the options
+// window. Run it on an X server with a window manager
+// (scripts/take-screenshots.sh does that under Xvfb). With "scaled" after the
+// folder it takes only the options window, named for the 1.5x scaling the
+// script sets then (QT_SCALE_FACTOR=1.5); the tabs to take may follow.
 
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "settings/SettingsFile.h"
+#include "settings/ui/SettingsPanel.h"
 #include "shell/AboutWindow.h"
 #include "shell/MainWindow.h"
 
@@ -13,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -60,6 +65,37 @@ QStringList WritePhotos(const QString& folder) {
     return paths;
 }
 
+// Settings that fill every tab with something to see.
+Settings ScreenshotSettings() {
+    Settings settings;
+    settings.Confirmations = 0;
+    settings.ShowOptions = 0;
+    settings.OpenDir = 0;
+    settings.PaperFormat = 1;
+    settings.DisplayHeader = 1;
+    settings.ImageScaling = 50;
+    settings.ResizeOnlyIfWider = 1200;
+    settings.EnlargeToFit = 1;
+    settings.DocAuthor = QStringLiteral("Ann Example");
+    settings.DocTitle = QStringLiteral("Summer in Crete 2024");
+    return settings;
+}
+
+// One picture of the options window per tab asked for, named "options-" with
+// the tab's name and `suffix`.
+void GrabOptions(QWidget* mainWindow, const QString& outputFolder, const QString& suffix,
+                 const QList<int>& tabs) {
+    const char* names[] = {"pdf-creation", "text", "thumbnail", "general"};
+    SettingsPanel panel(mainWindow, ScreenshotSettings(), false);
+    panel.show();
+    for (int tab : tabs) {
+        panel.tabs()->setCurrentIndex(tab);
+        Grab(&panel, QDir(outputFolder)
+                         .filePath(QStringLiteral("options-") + QString::fromLatin1(names[tab]) +
+                                   suffix + QStringLiteral(".png")));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -68,6 +104,15 @@ int main(int argc, char* argv[]) {
     const QString outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QTemporaryDir temp;
     SetSettingsFilePath(temp.filePath(QStringLiteral("duzere.ini")));
+    if (argc > 2 && QByteArray(argv[2]) == "scaled") {
+        QList<int> tabs;
+        for (int arg = 3; arg < argc; ++arg) {
+            tabs << QByteArray(argv[arg]).toInt();
+        }
+        GrabOptions(nullptr, outputFolder, QStringLiteral("-scaled"),
+                    tabs.isEmpty() ? QList<int>{SettingsPanel::PdfCreationTab} : tabs);
+        return 0;
+    }
 
     Settings settings;
     settings.Confirmations = 0;
@@ -108,5 +153,10 @@ int main(int argc, char* argv[]) {
     about.show();
     about.move(window.frameGeometry().center() - about.rect().center());
     Grab(&about, QDir(outputFolder).filePath(QStringLiteral("about-window.png")));
+    about.close();
+
+    GrabOptions(&window, outputFolder, QString(),
+                {SettingsPanel::PdfCreationTab, SettingsPanel::TextTab, SettingsPanel::ThumbnailTab,
+                 SettingsPanel::GeneralTab});
     return grabbed ? 0 : 1;
 }
