@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -60,6 +61,8 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     header()->setAcceptDrops(true);
     header()->viewport()->setAcceptDrops(true);
     header()->viewport()->installEventFilter(this);
+    // The wheel over the scroll bar goes by rows as well.
+    verticalScrollBar()->installEventFilter(this);
 
     m_autoScrollTimer.setInterval(kAutoScrollIntervalMs);
     connect(&m_autoScrollTimer, &QTimer::timeout, this, [this] {
@@ -408,6 +411,14 @@ void FileListView::dropEvent(QDropEvent* event) {
 }
 
 bool FileListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->angleDelta().y() != 0) {
+            scrollByWheel(wheel->angleDelta().y());
+            wheel->accept();
+            return true;
+        }
+    }
     if (watched != header()->viewport()) {
         return QTreeView::eventFilter(watched, event);
     }

@@ -254,6 +254,9 @@ void FileListViewTest::theWheelScrollsOneRowPerNotch() {
     QCOMPARE(list.topRow(), 13);
     SendWheel(viewport, 60);
     QCOMPARE(list.topRow(), 12);
+    // Over the scroll bar too.
+    SendWheel(list.view->verticalScrollBar(), -120);
+    QCOMPARE(list.topRow(), 13);
 }
 
 void FileListViewTest::scrollingStopsAtTheEnds() {
