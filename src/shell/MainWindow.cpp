@@ -6,6 +6,7 @@
 #include "filelist/FileListCommands.h"
 #include "filelist/ui/AddingFilesWindow.h"
 #include "filelist/ui/FileListView.h"
+#include "filelist/ui/ThumbnailDisplay.h"
 #include "platform/Paths.h"
 #include "platform/ProgramTitle.h"
 #include "settings/DirectoryPath.h"
@@ -28,6 +29,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -67,6 +69,9 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     layout->addWidget(m_view, 1);
     layout->addLayout(bottom);
     setCentralWidget(central);
+
+    m_thumbnail = new ThumbnailDisplay(this, m_view, m_list, m_settings);
+    connect(m_thumbnail, &ThumbnailDisplay::closedByUser, this, [this] { setShowThumbs(false); });
 
     createMenus();
     m_statusBar = new MainStatusBar(this);
@@ -109,7 +114,10 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     m_urlOpener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // It follows the list, which goes before the window's children do.
+    delete m_thumbnail;
+}
 
 void MainWindow::createMenus() {
     QMenu* files = menuBar()->addMenu(QStringLiteral("Files"));
@@ -157,10 +165,7 @@ void MainWindow::createMenus() {
     });
     connect(m_rememberPositionAction, &QAction::toggled, this,
             [this](bool on) { m_settings.RememberWinPos = on ? 1 : 0; });
-    connect(m_showThumbnailAction, &QAction::toggled, this, [this](bool on) {
-        m_settings.ShowThumbs = on ? 1 : 0;
-        m_view->setFocus();
-    });
+    connect(m_showThumbnailAction, &QAction::toggled, this, &MainWindow::setShowThumbs);
     options->addSeparator();
     QAction* more = options->addAction(QStringLiteral("More options ..."), this, [this] {
         showOptions();
@@ -183,6 +188,19 @@ void MainWindow::createMenus() {
     about->setObjectName(QStringLiteral("actionAbout"));
 }
 
+void MainWindow::setShowThumbs(bool on) {
+    m_settings.ShowThumbs = on ? 1 : 0;
+    m_showThumbnailAction->setChecked(on);
+    if (!on) {
+        m_thumbnail->CloseThumbnailWindow();
+        return;
+    }
+    if (m_view->currentRow() >= 0) {
+        m_thumbnail->ShowThumbnail(m_view->currentRow());
+        m_view->setFocus();
+    }
+}
+
 void MainWindow::UpdateStatusBar() {
     m_statusBar->UpdateStatusBar(m_settings, m_list.count(), m_list.totalBytes());
 }
@@ -192,6 +210,11 @@ void MainWindow::UpdateListCommands() {
     m_buildButton->setEnabled(hasRows);
     for (QAction* action : {m_clearAction, m_sortAction, m_selectAllAction, m_deselectAllAction}) {
         action->setEnabled(hasRows);
+    }
+    if (hasRows && m_view->currentRow() >= 0) {
+        m_thumbnail->ShowThumbnail(m_view->currentRow());
+    } else {
+        m_thumbnail->CloseThumbnailWindow();
     }
 }
 
@@ -218,6 +241,14 @@ int MainWindow::showOptions() {
     showSettings();
     // Rows shown anew keep the current one.
     m_view->setCurrentRow(row);
+    if (result == 1 && m_settings.ShowThumbs != 0) {
+        // The box, the background or the docking may have changed.
+        m_thumbnail->forgetShownPreview();
+        if (m_view->currentRow() >= 0) {
+            m_thumbnail->ShowThumbnail(m_view->currentRow());
+        }
+        m_thumbnail->PlaceThumbnailWindow();
+    }
     m_view->viewport()->update();
     return result;
 }
@@ -233,6 +264,10 @@ void MainWindow::showSettings() {
 }
 
 void MainWindow::addDroppedPaths(const QStringList& paths) {
+    if (!paths.isEmpty()) {
+        // The list changes in bulk.
+        m_thumbnail->CloseThumbnailWindow();
+    }
     AddingFilesWindow window(this);
     const DropResult result = HandleDroppedPaths(paths, m_list, m_settings, window, m_messages);
     m_suggestedPdfName = result.suggestedPdfName;
@@ -262,6 +297,9 @@ void MainWindow::showContextMenu(int row, const QPoint& globalPosition) {
 }
 
 void MainWindow::moveToEnd(bool toTop) {
+    if (m_list.CountCheckedItems() > 0) {
+        m_thumbnail->CloseThumbnailWindow();
+    }
     m_view->setCurrentRow(MoveToEndCommand(m_list, toTop, m_view->currentRow()));
 }
 
@@ -269,6 +307,9 @@ void MainWindow::removeCommand() {
     const int current = m_view->currentRow();
     if (current < 0) {
         return;
+    }
+    if (m_list.CountCheckedItems() > 0) {
+        m_thumbnail->CloseThumbnailWindow();
     }
     m_view->setCurrentRow(RemoveCommand(m_list, current));
     m_view->setFocus();
@@ -391,6 +432,17 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     rememberNormalBounds();
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+    // The wheel anywhere in the window, the "Build PDF" button included,
+    // scrolls the list.
+    if (event->angleDelta().y() != 0) {
+        m_view->scrollByWheel(event->angleDelta().y());
+        event->accept();
+        return;
+    }
+    QMainWindow::wheelEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QUrl;
+class ThumbnailDisplay;
 
 // The program's main window: the file list, "Build PDF", the menus and the
 // status bar with the settings at a glance.
@@ -27,6 +28,7 @@ class MainWindow : public QMainWindow {
     FileList& fileList() { return m_list; }
     FileListView* listView() const { return m_view; }
     MainStatusBar* mainStatusBar() const { return m_statusBar; }
+    ThumbnailDisplay* thumbnail() const { return m_thumbnail; }
     QPushButton* buildButton() const { return m_buildButton; }
     UserMessages& messages() { return m_messages; }
     QString suggestedPdfName() const { return m_suggestedPdfName; }
@@ -64,6 +66,7 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void createMenus();
@@ -75,6 +78,7 @@ class MainWindow : public QMainWindow {
     void moveToEnd(bool toTop);
     void removeCommand();
     void applyStayOnTop();
+    void setShowThumbs(bool on);
     void rememberNormalBounds();
     void updateNote();
 
@@ -85,6 +89,7 @@ class MainWindow : public QMainWindow {
     QPushButton* m_buildButton = nullptr;
     QLabel* m_note = nullptr;
     MainStatusBar* m_statusBar = nullptr;
+    ThumbnailDisplay* m_thumbnail = nullptr;
     QAction* m_sortAction = nullptr;
     QAction* m_selectAllAction = nullptr;
     QAction* m_deselectAllAction = nullptr;

@@ -2,6 +2,7 @@
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/NumberFormat.h"
 #include "filelist/ui/FileListView.h"
+#include "filelist/ui/ThumbnailDisplay.h"
 #include "platform/ProgramTitle.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/WhenOptionsOpen.h"
@@ -15,12 +16,15 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 namespace {
@@ -43,6 +47,22 @@ QColor TextColour(const QLabel* label) {
     return label->palette().color(QPalette::Active, QPalette::WindowText);
 }
 
+// `count` items of `bytes` bytes each, straight into the list.
+void AddItems(FileList& list, int count, int64_t bytes) {
+    for (int i = 0; i < count; ++i) {
+        FileItem item;
+        item.id = list.count();
+        item.name = QStringLiteral("photo%1.jpg").arg(i);
+        item.path = QStringLiteral("/photos/") + item.name;
+        item.size = bytes;
+        list.AddItemToList(item);
+    }
+}
+
+int TopRow(const FileListView* view) {
+    return view->indexAt(QPoint(1, 1)).row();
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -53,6 +73,11 @@ class MainWindowTest : public QObject {
     void cleanup();
     void menusToggleTheirSettingsAndCheckMarks();
     void statusBarFollowsTheSettings();
+    void fileCountFieldShowsItsWholeText_data();
+    void fileCountFieldShowsItsWholeText();
+    void showThumbnailOpensTheWindowForTheCurrentRow();
+    void deleteLeavesTheNextRowCurrent();
+    void theWheelOverTheButtonScrollsTheList();
     void buildCommandWritesThePdf();
     void cancelInTheProgressWindowWritesNoPdf();
     void buildOffersTheOptionsFirst_data();
@@ -155,6 +180,150 @@ void MainWindowTest::statusBarFollowsTheSettings() {
     const QString count = window.mainStatusBar()->field(MainStatusBar::FileCountField)->text();
     QVERIFY2(count.startsWith("2 files  "), qPrintable(count));
     QVERIFY(window.buildButton()->isEnabled());
+}
+
+void MainWindowTest::fileCountFieldShowsItsWholeText_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qlonglong>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no file") << 0 << 0LL << "";
+    QTest::newRow("one file") << 1 << 512LL << "1 file  512 ";
+    QTest::newRow("40 files") << 40 << 2340000LL << "40 files  89 MB";
+    QTest::newRow("1,234 files") << 1234 << 2700000LL << "1,234 files  3 GB";
+}
+
+void MainWindowTest::fileCountFieldShowsItsWholeText() {
+    // Run again on a desktop scaled by 1.5 and with fonts enlarged by 1.5 at
+    // the same pixel size (see the test list).
+    QFETCH(int, count);
+    QFETCH(qlonglong, bytes);
+    QFETCH(QString, expected);
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(600, 400));
+    AddItems(window.fileList(), count, bytes);
+    window.UpdateStatusBar();
+    QCoreApplication::processEvents();
+
+    MainStatusBar* bar = window.mainStatusBar();
+    QLabel* files = bar->field(MainStatusBar::FileCountField);
+    QCOMPARE(files->text(), expected);
+    // Every text that carries a number has the room it needs.
+    for (int field : {int(MainStatusBar::CompressionField), int(MainStatusBar::ScalingField),
+                      int(MainStatusBar::FileCountField)}) {
+        QLabel* label = bar->field(field);
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(label->contentsRect().width() >= needed,
+                 qPrintable(QStringLiteral("field %1 \"%2\" needs %3, has %4")
+                                .arg(field)
+                                .arg(label->text())
+                                .arg(needed)
+                                .arg(label->contentsRect().width())));
+    }
+    // The fields stand side by side within the bar.
+    int right = 0;
+    for (int field = 0; field < MainStatusBar::FieldCount; ++field) {
+        const QRect geometry = bar->field(field)->geometry();
+        QVERIFY(geometry.left() >= right);
+        right = geometry.right();
+    }
+    QVERIFY(right < bar->width());
+}
+
+void MainWindowTest::showThumbnailOpensTheWindowForTheCurrentRow() {
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.addDroppedPaths(WriteImages(m_temp->path(), 3));
+    QCOMPARE(window.listView()->currentRow(), 0);
+    QVERIFY(!window.thumbnail()->window());
+
+    QAction* action = window.findChild<QAction*>("actionShowThumbnail");
+    action->trigger();
+    QCOMPARE(m_settings.ShowThumbs, int64_t(1));
+    ThumbnailWindow* thumbnail = window.thumbnail()->window();
+    QVERIFY(thumbnail);
+    QVERIFY(thumbnail->isVisible());
+    // The probe's 64 x 64 preview of the first image, in the middle of the box.
+    const QImage& canvas = thumbnail->canvas();
+    const QColor first = QImage(window.fileList().at(0).path).pixelColor(0, 0);
+    QCOMPARE(canvas.pixelColor(150, 150), first);
+    QCOMPARE(canvas.pixelColor(0, 0), QColor(Qt::black));
+    QTRY_COMPARE(thumbnail->frameGeometry().left(), window.frameGeometry().right() + 2);
+
+    // The close box unticks the menu item.
+    thumbnail->close();
+    QVERIFY(!window.thumbnail()->window());
+    QVERIFY(!action->isChecked());
+    QCOMPARE(m_settings.ShowThumbs, int64_t(0));
+
+    // Ticked again; "Clear" closes it.
+    action->trigger();
+    QVERIFY(window.thumbnail()->window());
+    window.findChild<QAction*>("actionClear")->trigger();
+    QVERIFY(!window.thumbnail()->window());
+    QVERIFY(action->isChecked());
+}
+
+void MainWindowTest::deleteLeavesTheNextRowCurrent() {
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.addDroppedPaths(WriteImages(m_temp->path(), 4));
+    // The window manager gives the keyboard back when the adding window closes.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FileListView* view = window.listView();
+    auto names = [&] {
+        QStringList result;
+        for (const FileItem& item : window.fileList().items()) {
+            result << item.name.left(8);
+        }
+        return result.join(' ');
+    };
+    view->setCurrentRow(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(names(), QStringLiteral("image000 image002 image003"));
+    QCOMPARE(view->currentRow(), 1);
+    // A second Delete goes on from there, and so do the arrow keys.
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(names(), QStringLiteral("image000 image003"));
+    QCOMPARE(view->currentRow(), 1);
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(names(), QStringLiteral("image000"));
+    QCOMPARE(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(window.fileList().count(), 0);
+    QCOMPARE(view->currentRow(), -1);
+    QVERIFY(!window.buildButton()->isEnabled());
+}
+
+void MainWindowTest::theWheelOverTheButtonScrollsTheList() {
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    AddItems(window.fileList(), 60, 1000);
+    window.UpdateListCommands();
+    FileListView* view = window.listView();
+    QTRY_VERIFY(view->verticalScrollBar()->maximum() > 20);
+    view->verticalScrollBar()->setValue(10);
+    QPushButton* button = window.buildButton();
+    auto turn = [&](int delta) {
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        QWheelEvent wheel(at, button->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the mouse: the button ignores it and it goes to the window.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(button, &wheel);
+    };
+    turn(120);
+    QCOMPARE(TopRow(view), 9);
+    turn(-240);
+    QCOMPARE(TopRow(view), 11);
 }
 
 void MainWindowTest::buildCommandWritesThePdf() {
