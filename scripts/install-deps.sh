@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
   xvfb xauth fonts-dejavu-core locales
+  desktop-file-utils appstream groff-base
 )
 
 missing=()
