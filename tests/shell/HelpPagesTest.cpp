@@ -251,7 +251,7 @@ void HelpPagesTest::generalPageNamesEveryOption() {
         QStringLiteral("Include the path of the files in the sort"),
         QStringLiteral("Display the size of the files in condensed format"),
         QStringLiteral("Always offer the PDF options window before saving"),
-        QStringLiteral("Open the destination directory in Explorer after creation"),
+        QStringLiteral("Open the destination directory in the file manager after creation"),
         QStringLiteral("Open the created PDF with the default viewer"),
         QStringLiteral("Remember the directory used to save the last PDF"),
         QStringLiteral("Save the PDF to the same directory of the image files"),

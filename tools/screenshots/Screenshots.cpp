@@ -1,5 +1,5 @@
-// Takes the screenshots of the README: the main window with a list, the build
-// progress window during a build, and the about window. Run it on an X server
+// Takes the screenshots of the README: the main window with a list, its Files
+// menu, the build progress window during a build, and the about window. Run it on an X server
 // with a window manager (scripts/take-screenshots.sh does that under Xvfb).
 
 #include "buildjob/ui/BuildProgressWindow.h"
@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -60,6 +62,22 @@ QStringList WritePhotos(const QString& folder) {
     return paths;
 }
 
+// The Files menu opened over the main window, with the commands that add files.
+void GrabFilesMenu(MainWindow& window, const QString& path) {
+    auto* files = window.findChild<QMenu*>(QStringLiteral("filesMenu"));
+    window.activateWindow();
+    Settle(300);
+    window.menuBar()->setActiveAction(files->menuAction());
+    Settle();
+    // The menu may reach below the window: the shot takes in both.
+    const QRect area = window.frameGeometry().united(files->geometry()).adjusted(-24, -24, 24, 24);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(path);
+    files->hide();
+    Settle(200);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -86,6 +104,7 @@ int main(int argc, char* argv[]) {
     WritePhotos(photos);
     window.addDroppedPaths({photos});
     Grab(&window, QDir(outputFolder).filePath(QStringLiteral("main-window.png")));
+    GrabFilesMenu(window, QDir(outputFolder).filePath(QStringLiteral("files-menu.png")));
 
     // The progress window: grab it while the build runs.
     bool grabbed = false;
