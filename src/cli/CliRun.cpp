@@ -1,13 +1,13 @@
 #include "cli/CliRun.h"
 
 #include "buildjob/BuildCommand.h"
-#include "cli/LibraryOutput.h"
 #include "cli/TerminalUi.h"
 #include "filelist/AddingFiles.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileList.h"
 #include "filelist/NumberFormat.h"
 #include "imaging/ImagingAvailable.h"
+#include "platform/LibraryOutput.h"
 #include "platform/MessageCapture.h"
 #include "platform/ProgramTitle.h"
 #include "platform/SystemError.h"
@@ -302,6 +302,6 @@ int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors) {
     }
     TerminalUi ui(errors, !options.quiet && isatty(fileno(errors)));
     const MessageRouting routing(ui, options.verbose);
-    const LibraryOutputToMessages libraryOutput;
+    const platform::LibraryOutputToMessages libraryOutput;
     return RunCli(options, ui, out, errors);
 }

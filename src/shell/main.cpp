@@ -1,3 +1,4 @@
+#include "platform/LibraryOutput.h"
 #include "shell/ProgramStart.h"
 
 #include <QApplication>
@@ -10,9 +11,13 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("duzere"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/duzere/icons/duzere-256.png")));
 
+    // libpng's errors, printed to stderr by the library itself, become
+    // messages, so that the build log holds those about its pages.
+    const platform::LibraryOutputToMessages libraryOutput;
     int exitCode = 0;
     const std::unique_ptr<ProgramSession> session =
-        StartProgram(QApplication::arguments().mid(1), QString(), exitCode);
+        StartProgram(QApplication::arguments().mid(1), QString(), exitCode, stdout,
+                     libraryOutput.originalStream());
     if (!session) {
         return exitCode;
     }

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+namespace platform {
+
 // Some libraries print to the C library's stderr stream on their own: libpng's
 // error handler, which Qt's PNG reader leaves in place, writes "libpng error:
 // Read Error" there. While an object of this class lives, every line written
 // to that stream becomes a Qt warning on the thread that wrote it, so that the
 // program's message handler decides where it goes and the build log can hold
 // it. Where the C library cannot swap the stream (outside glibc) it does
-// nothing.
+// nothing. Install the program's message handler, if it has one, first: a
+// handler that prints to stderr itself is served by the original stream.
 class LibraryOutputToMessages {
   public:
     LibraryOutputToMessages();
@@ -23,3 +26,5 @@ class LibraryOutputToMessages {
     std::FILE* m_original;
     std::FILE* m_replacement = nullptr;
 };
+
+} // namespace platform

@@ -1,7 +1,9 @@
-#include "cli/LibraryOutput.h"
+#include "platform/LibraryOutput.h"
 
 #include <QMessageLogger>
 #include <string>
+
+namespace platform {
 
 #if defined(__GLIBC__)
 
@@ -67,3 +69,5 @@ LibraryOutputToMessages::LibraryOutputToMessages() : m_original(stderr) {}
 LibraryOutputToMessages::~LibraryOutputToMessages() = default;
 
 #endif
+
+} // namespace platform
