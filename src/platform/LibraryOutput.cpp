@@ -1,6 +1,8 @@
 #include "platform/LibraryOutput.h"
 
 #include <QMessageLogger>
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 namespace platform {
@@ -13,6 +15,19 @@ std::FILE* g_original = nullptr;
 // A partial line waits for its end on the thread that wrote it.
 thread_local std::string t_pending;
 thread_local bool t_writing = false;
+std::terminate_handler g_previousTerminate = nullptr;
+
+// What the C++ library says about an uncaught exception must reach the
+// terminal, whatever the message handler would make of it.
+[[noreturn]] void TerminateWithOriginalStderr() {
+    if (g_original != nullptr) {
+        stderr = g_original;
+    }
+    if (g_previousTerminate != nullptr) {
+        g_previousTerminate();
+    }
+    std::abort();
+}
 
 ssize_t WriteAsMessages(void* /*cookie*/, const char* buffer, size_t size) {
     // A message handler that writes to stderr itself must not come back here.
@@ -47,6 +62,7 @@ LibraryOutputToMessages::LibraryOutputToMessages() : m_original(stderr) {
     // so that two threads' lines cannot mix in a shared buffer.
     std::setvbuf(m_replacement, nullptr, _IONBF, 0);
     g_original = m_original;
+    g_previousTerminate = std::set_terminate(TerminateWithOriginalStderr);
     // glibc's stderr is an ordinary variable that a program may set.
     stderr = m_replacement;
 }
@@ -56,11 +72,14 @@ LibraryOutputToMessages::~LibraryOutputToMessages() {
         return;
     }
     stderr = m_original;
+    std::set_terminate(g_previousTerminate);
     if (!t_pending.empty()) {
         std::fwrite(t_pending.data(), 1, t_pending.size(), m_original);
         t_pending.clear();
     }
-    std::fclose(m_replacement);
+    // Left open: a thread that took the stream just before it was swapped
+    // back may still be writing to it.
+    std::fflush(m_replacement);
 }
 
 #else
