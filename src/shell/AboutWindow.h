@@ -7,9 +7,9 @@
 class QLabel;
 class QPushButton;
 
-// The about window: the product banner, the line on the program's licence, the
-// free physical memory at the moment it opened, and "Great !" to close it. Only the close box sits
-// in its caption.
+// The about window: the product banner, the line on the program's licence,
+// the free physical memory at the moment it opened, and "Great !" to close it.
+// Only the close box sits in its caption.
 class AboutWindow : public QDialog {
     Q_OBJECT
 
