@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
   xvfb xauth openbox fonts-dejavu-core locales
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -19,11 +19,20 @@ struct BuildOutcome {
     int64_t pagesAdded = 0;
     int64_t filesMissing = 0;
     int64_t filesSkipped = 0;
+    // The PDF could not be created at its path, so the build did not start;
+    // the user was told why. The window then asks for another name.
+    bool outputRefused = false;
 };
 
+// The message for a PDF path that cannot be created: the path and the
+// system's reason, with a hint to choose another one.
+QString OutputRefusedText(const QString& pdfPath, const QString& reason);
+
 // The build step of "Build PDF", shared by the main window and duzere-cli once
-// each has its PDF path: the document title follows the file name when the
-// settings ask for it (and is kept in them), then every item becomes a page.
+// each has its PDF path. The path is first tried for creation, so that a
+// missing or read-only folder is reported before any page is prepared; then the
+// document title follows the file name when the settings ask for it (and is
+// kept in them), and every item becomes a page.
 BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& items,
                              const QString& pdfPath, BuildProgress& progress,
                              UserMessages& messages);

@@ -4,7 +4,9 @@
 #include "buildjob/PageGeometry.h"
 #include "filelist/NumberFormat.h"
 #include "pdfwriter/PdfWriter.h"
+#include "platform/MessageCapture.h"
 #include "platform/ProgramTitle.h"
+#include "platform/SystemError.h"
 #include "platform/UserMessages.h"
 
 #include <QDir>
@@ -69,6 +71,9 @@ class BuildRun {
     Exit addPage(const FileItem& item, PreparedPage& page);
     Exit imagingErrorExit(int status);
     Exit libraryErrorExit();
+    // The PDF's path and the system's reason for a file error of the writer,
+    // after a blank line.
+    QString fileAndReason() const;
     void fatal(const QString& message, int site);
     void warn(const QString& text);
     void closeWindow(bool afterNormalEnd);
@@ -125,6 +130,12 @@ BuildRun::Exit BuildRun::imagingErrorExit(int status) {
     return Exit::Fatal;
 }
 
+QString BuildRun::fileAndReason() const {
+    const QString reason = platform::SystemErrorText(pdf_LastSystemError());
+    return QStringLiteral("\r\n\r\n") + m_pdfPath +
+           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
 BuildRun::Exit BuildRun::libraryErrorExit() {
     closeWindow(false);
     const QString message = QString::fromStdString(pdf_GetErrorMessage());
@@ -137,7 +148,11 @@ BuildRun::Exit BuildRun::libraryErrorExit() {
               3097);
         return Exit::Fatal;
     case 3:
-        warn(message + QStringLiteral("\r\nDo you have the PDF already open in the reader ?"));
+        warn(message + QStringLiteral("\r\nDo you have the PDF already open in the reader ?") +
+             fileAndReason());
+        return Exit::Error;
+    case 4:
+        warn(message + fileAndReason());
         return Exit::Error;
     default:
         warn(message);
@@ -190,8 +205,17 @@ BuildRun::Exit BuildRun::buildPages() {
                                 itemCounter, itemCount, item.name);
 
         const QString path = item.path;
-        PreparedPage page =
-            progress.Prepare([path, options] { return PreparePageImage(path, options); });
+        // What the image libraries say while this file is read belongs to its page.
+        QStringList libraryMessages;
+        PreparedPage page = progress.Prepare([path, options, &libraryMessages] {
+            const platform::ThreadMessageCapture capture;
+            PreparedPage prepared = PreparePageImage(path, options);
+            libraryMessages = capture.messages();
+            return prepared;
+        });
+        for (const QString& message : libraryMessages) {
+            LogLibraryMessage(m_context.log, path, message);
+        }
         switch (page.outcome) {
         case PreparedOutcome::Missing:
             LogFileMissing(m_context.log, path);

@@ -130,6 +130,13 @@ void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
     Write(log, {QStringLiteral("[ERR] ") + path + why});
 }
 
+void LogLibraryMessage(BuildLogState& log, const QString& path, const QString& message) {
+    // One line per message, whatever the library put in it.
+    QString text = message;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Write(log, {QStringLiteral("[WRN] ") + path + QStringLiteral(": ") + text});
+}
+
 void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize,
                   int64_t encodedSize) {
     ++log.pagesAdded;

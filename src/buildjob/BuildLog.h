@@ -55,6 +55,10 @@ void LogFileMissing(BuildLogState& log, const QString& path);
 // reason: kSkippedUnsupportedType or kSkippedJpegNotStored.
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
 
+// A warning that the imaging libraries gave while the file at path was made
+// into a page, such as a damaged colour profile; counted nowhere.
+void LogLibraryMessage(BuildLogState& log, const QString& path, const QString& message);
+
 // sourceSize is the size of the image file, encodedSize that of the data that
 // went into the PDF.
 void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize, int64_t encodedSize);

@@ -1,5 +1,7 @@
 #include "cli/TerminalUi.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <cstdlib>
 
@@ -26,6 +28,7 @@ void TerminalUi::showLine(const QString& text) {
     if (!m_showProgress) {
         return;
     }
+    const std::lock_guard lock(m_output);
     // Back to the start of the line and clear it, so the line is updated in place.
     std::fprintf(m_errors, "\r\033[K%s", text.toLocal8Bit().constData());
     std::fflush(m_errors);
@@ -33,6 +36,7 @@ void TerminalUi::showLine(const QString& text) {
 }
 
 void TerminalUi::endLine() {
+    const std::lock_guard lock(m_output);
     if (m_lineShown) {
         std::fputs("\n", m_errors);
         std::fflush(m_errors);
@@ -41,6 +45,7 @@ void TerminalUi::endLine() {
 }
 
 void TerminalUi::print(const QString& text) {
+    const std::lock_guard lock(m_output);
     endLine();
     QString terminalText = MessageTextWithLineFeeds(text);
     if (!terminalText.endsWith('\n')) {
@@ -105,13 +110,38 @@ void TerminalUi::CloseAddingWindow() {
     endLine();
 }
 
-void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
-    QString text = QStringLiteral("Some files (") + QString::number(paths.size()) +
-                   QStringLiteral(") were skipped, format not supported.\n");
+void TerminalUi::printLine(const QString& text) {
+    print(text);
+}
+
+QString TerminalUi::SkipReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral("not found");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    return QStringLiteral("not a supported image");
+}
+
+void TerminalUi::printSkipped(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    QString text;
     for (const QString& path : paths) {
-        text += path + '\n';
+        text += QStringLiteral("duzere-cli: skipped ") + path + QStringLiteral(": ") +
+                SkipReason(path) + '\n';
     }
     print(text);
+}
+
+void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
+    // The window's summary, "format not supported", would be wrong for a path
+    // that does not exist: each file gets its own reason.
+    printSkipped(paths);
 }
 
 MessageAnswer TerminalUi::ShowMessage(const QString& text, MessageIcon /*icon*/,

@@ -125,6 +125,8 @@ struct PdfDocument {
     int64_t errorCode = 0;
     std::string errorMessage;
     int64_t errorSite = 0;
+    // The system's error number behind a file error; 0 when none is known.
+    int systemError = 0;
 
     // pdf_Create has taken the fixed object numbers.
     bool created = false;

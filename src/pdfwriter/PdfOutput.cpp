@@ -10,6 +10,7 @@
 #include "pdfwriter/PdfTesting.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace {
@@ -359,6 +360,8 @@ int pdf_Save(const std::string& path) {
     if (int code = ipf_LinkDataStructure(); code != 0) {
         return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);
     }
+    // Whatever the system reports from here on is the reason of a failure.
+    errno = 0;
     PdfOutputFile file;
     if (!file.create(path)) {
         return ipf_SetError(PDF_ERROR_FILE_CREATION, "pdf_Save", PDF_SITE_SAVE_CREATE);

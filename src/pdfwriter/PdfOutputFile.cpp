@@ -72,6 +72,9 @@ bool PdfOutputFile::create(const std::string& target) {
     const bool targetExists = ::stat(target.c_str(), &existing) == 0;
     // A folder, or a file we may not write, is not ours to replace.
     if (targetExists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+        if (S_ISDIR(existing.st_mode)) {
+            errno = EISDIR;
+        }
         return false;
     }
     for (int attempt = 0; attempt < createAttempts; ++attempt) {

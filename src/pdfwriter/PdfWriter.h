@@ -57,5 +57,8 @@ float pdf_GetStringWidth(const std::string& text);
 int pdf_Save(const std::string& path);
 int64_t pdf_GetErrorCode();
 std::string pdf_GetErrorMessage();
+// The system's error number (errno) behind the recorded file creation or file
+// I/O error; 0 when there is none or it is not known.
+int pdf_LastSystemError();
 float pdf_PointsToMillimetres(int64_t points);
 float pdf_MillimetresToPoints(float millimetres);

@@ -76,6 +76,22 @@ class CliTest : public testing::Test {
         return Finish(process);
     }
 
+    // The one line a finished run prints: "2 pages written, 0 files skipped,
+    // 1.5 KB: PATH", the size that of the PDF.
+    void ExpectSummary(const QString& out, int pages, const QString& skipped) const {
+        static const QRegularExpression line(QStringLiteral(
+            "^(\\d+) pages? written, (.+), (\\d+(?:\\.\\d+)?) (bytes|KB|MB): (.+)\n$"));
+        const QRegularExpressionMatch match = line.match(out);
+        ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), pages);
+        EXPECT_EQ(match.captured(2), skipped);
+        EXPECT_EQ(match.captured(5), pdf);
+        const double unit = match.captured(4) == "bytes" ? 1
+                            : match.captured(4) == "KB"  ? 1024
+                                                         : 1048576;
+        EXPECT_NEAR(match.captured(3).toDouble(), double(QFileInfo(pdf).size()) / unit, 0.01);
+    }
+
     QTemporaryDir m_dir;
     QString home;
     QString pdf;
@@ -85,11 +101,16 @@ TEST_F(CliTest, HelpDocumentsTheOptions) {
     for (const char* option : {"--help", "-h"}) {
         const CliResult result = Run({option});
         EXPECT_EQ(result.exitCode, 0);
-        for (const char* documented : {"duzere-cli [options] -o OUTPUT.pdf PATH...", "PATH ",
-                                       "-o, --output FILE", "--settings FILE", "--set KEY=VALUE",
-                                       "-f, --force", "-q, --quiet", "-h, --help", "--version"}) {
+        for (const char* documented :
+             {"duzere-cli [options] -o OUTPUT.pdf PATH...", "PATH ", "-o, --output FILE",
+              "--settings FILE", "--set KEY=VALUE", "--list-settings", "-f, --force", "-q, --quiet",
+              "-v, --verbose", "-h, --help", "--version",
+              // The order: the paths are sorted unless the sort is switched off.
+              "sorted by file name when SortAfterDrop is 1",
+              "--set SortAfterDrop=0 keeps the order given"}) {
             EXPECT_TRUE(result.out.contains(documented)) << option << " lacks " << documented;
         }
+        EXPECT_FALSE(result.out.contains("in the order given"));
         EXPECT_TRUE(result.err.isEmpty());
     }
 }
@@ -126,6 +147,7 @@ TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty())
         << "no progress without a terminal: " << result.err.toStdString();
+    ExpectSummary(result.out, 2, "0 files skipped");
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 2u);
     EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 2), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
@@ -152,12 +174,15 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
     const QString text = Fixture("not-an-image.txt");
     const QString missing = Path("gone.png");
 
-    // Probed at the drop, the text file is skipped there.
-    const CliResult atDrop = Run({"-o", pdf, Fixture("quad.png"), text});
+    // Probed at the drop, the text file and the missing one are skipped
+    // there, each with its own reason.
+    const CliResult atDrop = Run({"-o", pdf, Fixture("quad.png"), text, missing});
     EXPECT_EQ(atDrop.exitCode, 3);
-    EXPECT_TRUE(
-        atDrop.err.contains("Some files (1) were skipped, format not supported.\n" + text + "\n"))
-        << atDrop.err.toStdString();
+    EXPECT_EQ(atDrop.err, "duzere-cli: skipped " + text +
+                              ": not a supported image\n"
+                              "duzere-cli: skipped " +
+                              missing + ": not found\n");
+    ExpectSummary(atDrop.out, 1, "2 files skipped");
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
     EXPECT_TRUE(HasSummary(LogLines(pdf + ".log"), 1, 0, 0));
@@ -172,6 +197,7 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
                                      "Please see the log  \"" +
                                      pdf + ".log\"\n\nfor more info.\n"))
         << inBuild.err.toStdString();
+    ExpectSummary(inBuild.out, 1, "1 file skipped, 1 missing");
     const QStringList log = LogLines(pdf + ".log");
     EXPECT_TRUE(HasSummary(log, 1, 1, 1));
     EXPECT_TRUE(log.contains("[ERR] " + missing + " is missing !"));
@@ -179,12 +205,31 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
 }
 
 TEST_F(CliTest, FailuresExitWith1) {
-    const CliResult nothingAdded = Run({"-o", pdf, Fixture("not-an-image.txt")});
-    EXPECT_EQ(nothingAdded.exitCode, 1);
-    EXPECT_TRUE(nothingAdded.err.contains("No files added, format not supported.\n"));
-    EXPECT_FALSE(nothingAdded.err.contains("Some files"));
-    EXPECT_FALSE(QFileInfo::exists(pdf));
-    EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
+    // Nothing added: each path's reason, then the verdict by what was found.
+    const QString text = Fixture("not-an-image.txt");
+    const QString typo = Path("Holliday");
+    const struct {
+        QStringList paths;
+        QString err;
+    } nothing[] = {
+        {{text},
+         "duzere-cli: skipped " + text +
+             ": not a supported image\nNo files added, format not supported.\n"},
+        {{typo}, "duzere-cli: skipped " + typo + ": not found\nNo files added, nothing found.\n"},
+        {{typo, text},
+         "duzere-cli: skipped " + typo + ": not found\nduzere-cli: skipped " + text +
+             ": not a supported image\n"
+             "No files added, not found or format not supported.\n"},
+    };
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.paths.join(' ').toStdString());
+        const CliResult nothingAdded = Run(QStringList{"-o", pdf} + c.paths);
+        EXPECT_EQ(nothingAdded.exitCode, 1);
+        EXPECT_EQ(nothingAdded.err, c.err);
+        EXPECT_TRUE(nothingAdded.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
+    }
 
     // Unprobed files all turn out missing or unusable in the build: no PDF.
     const CliResult noPages =
@@ -194,11 +239,19 @@ TEST_F(CliTest, FailuresExitWith1) {
     EXPECT_TRUE(noPages.err.contains("Files skipped : 1\n\nFiles missing : 1\n"));
     EXPECT_TRUE(HasSummary(LogLines(pdf + ".log"), 0, 1, 1));
 
-    const QString unwritable = Path("no-such-folder/out.pdf");
-    const CliResult notWritten = Run({"-o", unwritable, Fixture("quad.png")});
-    EXPECT_EQ(notWritten.exitCode, 1);
-    EXPECT_TRUE(notWritten.err.contains("Do you have the PDF already open in the reader ?"))
-        << notWritten.err.toStdString();
+    // An output that cannot be created is named with the reason before any
+    // file is read: the damaged PNG would otherwise be heard from, -v or not.
+    const QString damaged = Path("damaged.png");
+    ASSERT_TRUE(WriteAll(damaged, ReadAll(Fixture("quad.png")).left(300)));
+    for (const auto& [output, reason] :
+         {std::pair{Path("no-such-folder/out.pdf"), QString("No such file or directory")},
+          std::pair{m_dir.path(), QString("Is a directory")}}) {
+        const CliResult notWritten = Run({"-v", "-f", "-o", output, damaged, Fixture("quad.png")});
+        EXPECT_EQ(notWritten.exitCode, 1);
+        EXPECT_EQ(notWritten.err, "duzere-cli: cannot create " + output + ": " + reason + "\n");
+        EXPECT_TRUE(notWritten.out.isEmpty());
+    }
+    QFile::remove(damaged);
 
     const QString input = CopyFixture("quad.png", m_dir.path());
     const CliResult overInput = Run({"-f", "-o", input, input});
@@ -335,6 +388,118 @@ TEST_F(CliTest, ProgressIsShownOnATerminal) {
         EXPECT_EQ(result.out.contains("2 of 2  quad.png"), !quiet);
         EXPECT_TRUE(QFileInfo::exists(pdf));
     }
+}
+
+// A PNG cut short, and one whose text chunk fails its checksum: libpng speaks
+// up about both, and none of it may reach the terminal unasked.
+TEST_F(CliTest, LibraryMessagesStayOffTheTerminalUnlessVerbose) {
+    const QString folder = Path("scans");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = CopyFixture("quad.png", folder, "a-good.png");
+    const QString broken = folder + "/b-broken.png";
+    ASSERT_TRUE(WriteAll(broken, ReadAll(good).left(300)));
+    const QString warned = folder + "/c-warned.png";
+    QByteArray png = ReadAll(good);
+    const QByteArray body("Comment\0damaged", 15);
+    png.insert(33, QByteArray("\0\0\0\x0f", 4) + "tEXt" + body + QByteArray("\xde\xad\xbe\xef", 4));
+    ASSERT_TRUE(WriteAll(warned, png));
+    const QString skippedLine = "duzere-cli: skipped " + broken + ": not a supported image\n";
+
+    const CliResult quiet = Run({"-q", "-o", pdf, folder});
+    EXPECT_EQ(quiet.exitCode, 3);
+    EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.toStdString();
+    EXPECT_EQ(quiet.err, skippedLine);
+    EXPECT_EQ(PageSizes(pdf).size(), 2u);
+    // The warning about a page is kept in the log all the same.
+    const QString warning = "[WRN] " + warned + ": qt.gui.imageio: libpng warning: tEXt: CRC error";
+    EXPECT_TRUE(LogLines(pdf + ".log").contains(warning));
+
+    const CliResult plain = Run({"-f", "-o", pdf, folder});
+    EXPECT_EQ(plain.err, skippedLine);
+    ExpectSummary(plain.out, 2, "1 file skipped");
+
+    const CliResult verbose = Run({"-f", "-v", "-o", pdf, folder});
+    EXPECT_TRUE(verbose.err.contains("duzere-cli: libpng error: Read Error\n"))
+        << verbose.err.toStdString();
+    EXPECT_TRUE(
+        verbose.err.contains("duzere-cli: qt.gui.imageio: libpng warning: tEXt: CRC error\n"));
+    EXPECT_TRUE(verbose.err.contains(skippedLine));
+    ExpectSummary(verbose.out, 2, "1 file skipped");
+
+    // Unprobed, the cut PNG reaches the build: its library error is a line of
+    // the log too, before the line that skips it.
+    const CliResult unprobed = Run({"-f", "-q", "--set", "Preprocessing=0", "-o", pdf, folder});
+    EXPECT_EQ(unprobed.exitCode, 3);
+    EXPECT_TRUE(unprobed.out.isEmpty());
+    EXPECT_FALSE(unprobed.err.contains("libpng")) << unprobed.err.toStdString();
+    const QStringList log = LogLines(pdf + ".log");
+    const qsizetype at = log.indexOf("[WRN] " + broken + ": libpng error: Read Error");
+    ASSERT_GE(at, 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log[at + 1], "[ERR] " + broken + " skipped, unsupported file type !");
+    EXPECT_TRUE(log.contains(warning));
+}
+
+TEST_F(CliTest, ListSettingsShowsRangesDefaultsAndTheValuesInEffect) {
+    const QString ini = Path("custom.ini");
+    ASSERT_TRUE(WriteAll(ini, "[PDF creation]\r\nDocAuthor = Ann Example\r\nJpgQuality = 3\r\n"));
+    const CliResult result = Run({"--settings", ini, "--set", "PaperFormat=1", "--set",
+                                  "EnableSubFolders=7", "--list-settings"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.isEmpty());
+    EXPECT_EQ(result.out.toStdString(), R"(KEY                    RANGE    DEFAULT  VALUE
+[PDF creation]
+JpgCompression         0..1     1        1
+JpgQuality             1..10    8        3
+ImageScaling           1..100   100      100
+ResizeOnlyIfWider      0..9999  0        0
+EnlargeToFit           0..1     0        0
+PaperOrientation       1..2     1        1
+PaperFormat            1..5     5        1
+PdfStartup             1..4     1        1
+KeepAspect             0..1     1        1
+DisplayHeader          0..1     0        0
+HeaderFontSize         8..12    10       10
+HeaderDisplayWhat      1..2     1        1
+HeaderDisplayWhere     1..2     1        1
+HeaderDisplayAlign     1..3     1        1
+DocAuthor              text     ""       "Ann Example"
+DocTitle               text     ""       ""
+SaveAuthor             0..1     0        0
+SaveTitle              0..1     0        0
+[Thumbnail]
+ThumbLocked            0..1     1        1
+ThumbSide              1..2     2        2
+ThumbSize              1..3     2        2
+ThumbColor             1..2     1        1
+[General]
+StayOnTop              0..1     0        0
+RememberWinPos         0..1     0        0
+ShowThumbs             0..1     0        0
+X                      any      0        0
+Y                      any      0        0
+W                      600..    600      600
+H                      400..    400      400
+RememberLastDirectory  0..1     1        1
+SaveSameDirAsFiles     0..1     0        0
+LastDirectory          text     ""       ""
+ClearBeforeDrop        0..1     0        0
+ShowOptions            0..1     1        1
+ShowFullPath           0..1     0        0
+SortAfterDrop          0..1     1        1
+OpenPdf                0..1     0        0
+OpenDir                0..1     1        1
+Confirmations          0..1     1        1
+MemoryLoad             0..1     1        1
+ShowSizeCondensed      0..1     1        1
+SortIncludingPath      0..1     0        0
+Preprocessing          0..1     1        1
+DocTitleFromFileName   0..1     0        0
+DeleteLogIfSuccessful  0..1     0        0
+EnableSubFolders       0..1     0        1
+JpgNoRecompression     0..1     0        0
+)");
+    // A key that does not exist is still a usage error.
+    EXPECT_EQ(Run({"--set", "Nope=1", "--list-settings"}).exitCode, 2);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-// Takes the screenshots of the README: the main window with a list, the build
-// progress window during a build, the about window, the thumbnail window
-// docked and free, a row being dragged, the context menu of a row and each tab
-// of the options window. Run it on an X server with a window manager
-// (scripts/take-screenshots.sh does that under Xvfb). With "scaled" after the
-// folder it takes only the options window, named for the 1.5x scaling the
-// script sets then (QT_SCALE_FACTOR=1.5); the tabs to take may follow.
+// Takes the screenshots of the README: the main window with a list, its Files
+// menu, the build progress window during a build, the about window, the
+// thumbnail window docked and free, a row being dragged, the context menu of a
+// row and each tab of the options window. Run it on an X server with a window
+// manager (scripts/take-screenshots.sh does that under Xvfb). With "scaled"
+// after the folder it takes only the options window, named for the 1.5x
+// scaling the script sets then (QT_SCALE_FACTOR=1.5); the tabs to take may follow.
 
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/ui/FileListView.h"
@@ -21,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -198,6 +199,22 @@ void GrabOptions(QWidget* mainWindow, const QString& outputFolder, const QString
     }
 }
 
+// The Files menu opened over the main window, with the commands that add files.
+void GrabFilesMenu(MainWindow& window, const QString& path) {
+    auto* files = window.findChild<QMenu*>(QStringLiteral("filesMenu"));
+    window.activateWindow();
+    Settle(300);
+    window.menuBar()->setActiveAction(files->menuAction());
+    Settle();
+    // The menu may reach below the window: the shot takes in both.
+    const QRect area = window.frameGeometry().united(files->geometry()).adjusted(-24, -24, 24, 24);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(path);
+    files->hide();
+    Settle(200);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -233,6 +250,7 @@ int main(int argc, char* argv[]) {
     WritePhotos(photos);
     window.addDroppedPaths({photos});
     Grab(&window, QDir(outputFolder).filePath(QStringLiteral("main-window.png")));
+    GrabFilesMenu(window, QDir(outputFolder).filePath(QStringLiteral("files-menu.png")));
 
     // The progress window: grab it while the build runs.
     bool grabbed = false;
