@@ -55,3 +55,7 @@ int64_t pdf_GetErrorCode() {
 std::string pdf_GetErrorMessage() {
     return ipf_Document().errorMessage;
 }
+
+int64_t pdf_GetErrorSite() {
+    return ipf_Document().errorSite;
+}
