@@ -86,6 +86,10 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
     }
     BuildLogState log;
     BuildContext context{settings, list.items(), ui, ui, log};
+    // Without --force a PDF that appears while this one is built stays; a run
+    // of the program that writes the same PDF is waited for.
+    context.replaceExistingPdf = options.force;
+    context.waitForOtherRun = true;
     const int result = BuildPdf(context, output);
     if (ui.fatalErrorReported() || result == 0) {
         return kExitFailed;

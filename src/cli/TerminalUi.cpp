@@ -1,5 +1,7 @@
 #include "cli/TerminalUi.h"
 
+#include "pdfwriter/PdfWriter.h"
+
 #include <csignal>
 #include <cstdlib>
 
@@ -7,7 +9,33 @@ namespace {
 
 volatile std::sig_atomic_t g_cancelRequested = 0;
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnStopSignal(int signal) {
+    if (g_cancelRequested == 0) {
+        g_cancelRequested = 1;
+        return;
+    }
+    pdf_RemoveTemporaryFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 } // namespace
+
+void TerminalUi::InstallStopSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // One stop signal at a time, so that the second sees the first's request.
+    for (const int signal : kStopSignals) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : kStopSignals) {
+        sigaction(signal, &action, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
     : m_errors(errors), m_showProgress(showProgress) {}
