@@ -10,6 +10,9 @@ namespace {
 volatile std::sig_atomic_t g_cancelRequested = 0;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals that end the program without a chance to cancel.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT,
+                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU};
 
 void OnStopSignal(int signal) {
     if (g_cancelRequested == 0) {
@@ -18,6 +21,13 @@ void OnStopSignal(int signal) {
     }
     pdf_RemoveTemporaryFiles();
     std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The handler is reset as it runs: the signal, raised again, ends the program
+// as it would have.
+void OnEndingSignal(int signal) {
+    pdf_RemoveTemporaryFiles();
     std::raise(signal);
 }
 
@@ -33,6 +43,13 @@ void TerminalUi::InstallStopSignalHandlers() {
     }
     for (const int signal : kStopSignals) {
         sigaction(signal, &action, nullptr);
+    }
+    struct sigaction ending = {};
+    ending.sa_handler = OnEndingSignal;
+    ending.sa_flags = SA_RESETHAND;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : kEndingSignals) {
+        sigaction(signal, &ending, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
 }

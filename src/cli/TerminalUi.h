@@ -17,8 +17,9 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
 
     // An interrupt, a termination request or a hang-up cancels between pages;
     // a second one ends the program at once, by that signal, after removing
-    // any temporary file that has a name. A file grown beyond the process's
-    // limit fails its write, which is reported, instead of ending the program.
+    // any temporary file that has a name, as every other signal that ends the
+    // program does. A file grown beyond the process's limit fails its write,
+    // which is reported, instead of ending the program.
     static void InstallStopSignalHandlers();
 
     // Set from the signal handler; noticed at the next poll.

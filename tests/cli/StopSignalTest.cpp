@@ -105,6 +105,45 @@ TEST(StopSignalTest, ASecondStopSignalWhileSavingLeavesNoTemporaryFile) {
     }
 }
 
+TEST(StopSignalTest, EveryOtherEndingSignalLeavesNoTemporaryFile) {
+    for (const int signal : {SIGQUIT, SIGPIPE, SIGUSR1, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("out.pdf");
+        WriteAll(pdf, kPrevious);
+        int events[2];
+        ASSERT_EQ(::pipe(events), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            PrepareChild(1000);
+            pdf_SetSaveHookForTesting([&](PdfSaveStep step) {
+                if (step == PdfSaveStep::Writing) {
+                    (void)!::write(events[1], "w", 1);
+                    for (;;) {
+                        ::pause();
+                    }
+                }
+            });
+            pdf_Save(pdf.toStdString());
+            ::_exit(0);
+        }
+        ::close(events[1]);
+        char event = 0;
+        ASSERT_EQ(::read(events[0], &event, 1), 1);
+        ::close(events[0]);
+        EXPECT_EQ(FolderEntries(dir.path()).size(), 2) << "no temporary file to remove";
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList{"out.pdf"});
+        EXPECT_EQ(ReadAll(pdf), kPrevious);
+    }
+}
+
 // The limit sends a signal that would end the process with the temporary
 // file in place; ignored, it fails the write instead, and the save says so.
 TEST(StopSignalTest, AFileSizeLimitFailsTheSave) {
