@@ -15,7 +15,7 @@ QString OutputRefusedText(const QString& pdfPath, const QString& reason) {
 
 BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& items,
                              const QString& pdfPath, BuildProgress& progress,
-                             UserMessages& messages) {
+                             UserMessages& messages, const BuildTargetRules& rules) {
     if (const QString reason = platform::FileCreationProblem(pdfPath); !reason.isEmpty()) {
         messages.ShowMessage(OutputRefusedText(pdfPath, reason), MessageIcon::Warning,
                              MessageButtons::Ok);
@@ -28,6 +28,8 @@ BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& it
     }
     BuildLogState log;
     BuildContext context{settings, items, progress, messages, log};
+    context.replaceExistingPdf = rules.replaceExistingPdf;
+    context.waitForOtherRun = rules.waitForOtherRun;
     BuildOutcome outcome;
     outcome.result = BuildPdf(context, pdfPath);
     const QFileInfo pdf(pdfPath);

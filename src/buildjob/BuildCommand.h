@@ -24,6 +24,14 @@ struct BuildOutcome {
     bool outputRefused = false;
 };
 
+// How the build treats a PDF of the same name. The window asks before it
+// replaces a file, so it replaces; duzere-cli keeps a file that appears during
+// its run unless forced, and waits for another run writing the same PDF.
+struct BuildTargetRules {
+    bool replaceExistingPdf = true;
+    bool waitForOtherRun = false;
+};
+
 // The message for a PDF path that cannot be created: the path and the
 // system's reason, with a hint to choose another one.
 QString OutputRefusedText(const QString& pdfPath, const QString& reason);
@@ -35,4 +43,4 @@ QString OutputRefusedText(const QString& pdfPath, const QString& reason);
 // kept in them), and every item becomes a page.
 BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& items,
                              const QString& pdfPath, BuildProgress& progress,
-                             UserMessages& messages);
+                             UserMessages& messages, const BuildTargetRules& rules = {});

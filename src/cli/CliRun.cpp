@@ -265,7 +265,12 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
         return kExitFailed;
     }
 
-    const BuildOutcome outcome = RunBuildCommand(settings, list.items(), output, ui, ui);
+    // Without --force a PDF that appears while this one is built stays; a run
+    // of the program that writes the same PDF is waited for.
+    BuildTargetRules rules;
+    rules.replaceExistingPdf = options.force;
+    rules.waitForOtherRun = true;
+    const BuildOutcome outcome = RunBuildCommand(settings, list.items(), output, ui, ui, rules);
     if (ui.fatalErrorReported() || outcome.result == 0) {
         return kExitFailed;
     }

@@ -1,7 +1,10 @@
 #include "cli/TerminalUi.h"
 
+#include "pdfwriter/PdfWriter.h"
+
 #include <QFile>
 #include <QFileInfo>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -9,7 +12,50 @@ namespace {
 
 volatile std::sig_atomic_t g_cancelRequested = 0;
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals that end the program without a chance to cancel.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT,
+                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU};
+
+void OnStopSignal(int signal) {
+    if (g_cancelRequested == 0) {
+        g_cancelRequested = 1;
+        return;
+    }
+    pdf_RemoveTemporaryFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The handler is reset as it runs: the signal, raised again, ends the program
+// as it would have.
+void OnEndingSignal(int signal) {
+    pdf_RemoveTemporaryFiles();
+    std::raise(signal);
+}
+
 } // namespace
+
+void TerminalUi::InstallStopSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // One stop signal at a time, so that the second sees the first's request.
+    for (const int signal : kStopSignals) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : kStopSignals) {
+        sigaction(signal, &action, nullptr);
+    }
+    struct sigaction ending = {};
+    ending.sa_handler = OnEndingSignal;
+    ending.sa_flags = SA_RESETHAND;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : kEndingSignals) {
+        sigaction(signal, &ending, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
     : m_errors(errors), m_showProgress(showProgress) {}

@@ -18,7 +18,14 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     // showProgress: standard error is a terminal and --quiet was not given.
     TerminalUi(std::FILE* errors, bool showProgress);
 
-    // Set from the interrupt handler; noticed at the next poll.
+    // An interrupt, a termination request or a hang-up cancels between pages;
+    // a second one ends the program at once, by that signal, after removing
+    // any temporary file that has a name, as every other signal that ends the
+    // program does. A file grown beyond the process's limit fails its write,
+    // which is reported, instead of ending the program.
+    static void InstallStopSignalHandlers();
+
+    // Set from the signal handler; noticed at the next poll.
     static void RequestCancel();
     static bool CancelRequested();
     static void ResetCancelRequest();

@@ -64,3 +64,7 @@ std::string pdf_GetErrorMessage() {
 int pdf_LastSystemError() {
     return ipf_Document().systemError;
 }
+
+int64_t pdf_GetErrorSite() {
+    return ipf_Document().errorSite;
+}

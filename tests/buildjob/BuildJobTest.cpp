@@ -122,6 +122,8 @@ class BuildJobTest : public testing::Test {
             items.push_back(item);
         }
         BuildContext context{settings, items, progress, messages, log};
+        context.replaceExistingPdf = replaceExistingPdf;
+        context.waitForOtherRun = waitForOtherRun;
         const int result = BuildPdf(context, pdfPath);
         EXPECT_TRUE(messages.fatalErrors.isEmpty())
             << messages.fatalErrors.join('\n').toStdString();
@@ -130,6 +132,11 @@ class BuildJobTest : public testing::Test {
     int Build(const QStringList& paths) { return Build(paths, pdf); }
 
     QStringList Log() const { return LogLines(pdf + QStringLiteral(".log")); }
+
+    // Every file in the test's folder, hidden ones too.
+    QStringList FolderEntries() const {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
 
     // The log's line for a page made of `path` whose data took `encodedSize`.
     static QString PageLine(int page, const QString& path, qint64 encodedSize) {
@@ -162,6 +169,8 @@ class BuildJobTest : public testing::Test {
     ScriptedProgress progress;
     RecordedMessages messages;
     BuildLogState log;
+    bool replaceExistingPdf = true;
+    bool waitForOtherRun = false;
 };
 
 TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
@@ -454,6 +463,56 @@ TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
     EXPECT_EQ(ItemLines(lines).size(), 1);
     EXPECT_TRUE(HasSummary(lines, 1, 0, 0));
     EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_EQ(FolderEntries(), QStringList({"out.pdf", "out.pdf.log"}))
+        << "a temporary file is left";
+}
+
+TEST_F(BuildJobTest, WithoutLeaveToReplaceAFileThatAppearsIsKept) {
+    const QByteArray other = "another program's file";
+    replaceExistingPdf = false;
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "there when the run starts" : "appearing while it runs");
+        QFile::remove(pdf);
+        messages.texts.clear();
+        progress = ScriptedProgress();
+        if (before) {
+            ASSERT_TRUE(WriteAll(pdf, other));
+        } else {
+            progress.onPoll = [&] { WriteAll(pdf, other); };
+        }
+        EXPECT_EQ(Build({Fixture("quad.png"), Fixture("quad.jpg")}), 0);
+        EXPECT_EQ(ReadAll(pdf), other);
+        EXPECT_EQ(messages.texts,
+                  QStringList{QStringLiteral("The PDF was not saved: a file of its name exists.") +
+                              "\r\n\r\n" + pdf + "\r\n\r\nThat file was left as it is."});
+        // Nor is this run's log left beside a PDF that is not its own.
+        EXPECT_EQ(FolderEntries(), QStringList{"out.pdf"});
+    }
+}
+
+TEST_F(BuildJobTest, AnotherRunOfThePdfGoesFirst) {
+    BuildLogLock otherRun;
+    ASSERT_EQ(otherRun.acquire(pdf + ".log", {}), BuildLogLock::Outcome::Locked);
+
+    ASSERT_EQ(Build({Fixture("quad.png")}), 0);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith("Another run is writing this PDF:\r\n\r\n" + pdf));
+    EXPECT_EQ(progress.windowsOpened, 0);
+
+    // Waiting, the run can be cancelled before it starts.
+    waitForOtherRun = true;
+    progress.cancelAtPoll = 3;
+    ASSERT_EQ(Build({Fixture("quad.png")}), 1);
+    EXPECT_EQ(progress.polls, 3);
+    EXPECT_EQ(progress.windowsOpened, 0);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // Or it starts once the other run is done.
+    progress = ScriptedProgress();
+    progress.onPoll = [&] { otherRun.release(); };
+    ASSERT_EQ(Build({Fixture("quad.png")}), 1);
+    EXPECT_TRUE(PassesQpdfCheck(pdf));
+    EXPECT_TRUE(HasSummary(Log(), 1, 0, 0));
 }
 
 TEST_F(BuildJobTest, RefusesToWriteOverAnInput) {

@@ -10,7 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -90,6 +96,59 @@ class CliTest : public testing::Test {
                             : match.captured(4) == "KB"  ? 1024
                                                          : 1048576;
         EXPECT_NEAR(match.captured(3).toDouble(), double(QFileInfo(pdf).size()) / unit, 0.01);
+    }
+
+    // Every file in the test's folder, hidden ones too: the inputs, the PDF
+    // and its log, and nothing a run left on its way.
+    QStringList FolderEntries() const {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    // Copies of one image, named img000.<suffix> on, for runs that take a while.
+    QStringList WriteImages(int count, const QImage& image, const char* suffix) const {
+        const QString first = Path(QStringLiteral("img000.") + suffix);
+        EXPECT_TRUE(QImageWriter(first).write(image));
+        QStringList paths{first};
+        for (int i = 1; i < count; ++i) {
+            paths.append(Path(QStringLiteral("img%1.").arg(i, 3, 10, QLatin1Char('0')) + suffix));
+            EXPECT_TRUE(QFile::copy(first, paths.last()));
+        }
+        return paths;
+    }
+
+    // Whether the process runs still; state() alone learns of its end only
+    // when asked to wait.
+    static bool Running(QProcess& process) {
+        return !process.waitForFinished(0) && process.state() == QProcess::Running;
+    }
+
+    // Waits until the log of the run exists: the build has begun.
+    static bool WaitForBuild(QProcess& process, const QString& logPath) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(logPath) && Running(process) && timer.elapsed() < 30000) {
+            QThread::msleep(1);
+        }
+        return Running(process);
+    }
+
+    // Files without a name in the test's folder that the process has open:
+    // the spool while it builds, the spool and the PDF while it saves.
+    int UnnamedFilesOpenBy(qint64 pid) const {
+        int count = 0;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QByteArray folder = QFile::encodeName(m_dir.path()) + '/';
+        for (const QString& fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t length =
+                ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+            const QByteArray link(target, length > 0 ? int(length) : 0);
+            if (link.startsWith(folder) && link.endsWith(" (deleted)")) {
+                ++count;
+            }
+        }
+        return count;
     }
 
     QTemporaryDir m_dir;
@@ -330,43 +389,199 @@ TEST_F(CliTest, PathsAreTakenAsOneDrop) {
     }
 }
 
-TEST_F(CliTest, AnInterruptCancelsBetweenPages) {
-    // Large enough that the run is still busy when the interrupt comes, and
+TEST_F(CliTest, StopSignalsCancelBetweenPages) {
+    // Large enough that the run is still busy when the signal comes, and
     // unprobed so that the build starts at once.
     QImage image(1600, 1200, QImage::Format_RGB32);
     image.fill(qRgb(200, 30, 60));
-    const QString first = Path("img000.png");
-    ASSERT_TRUE(QImageWriter(first).write(image));
-    QStringList arguments{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf};
-    for (int i = 0; i < 200; ++i) {
-        const QString path = Path(QStringLiteral("img%1.png").arg(i, 3, 10, QLatin1Char('0')));
-        ASSERT_TRUE(i == 0 || QFile::copy(first, path));
-        arguments.append(path);
-    }
+    const QStringList images = WriteImages(200, image, "png");
+    const QStringList arguments =
+        QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf} + images;
 
-    QProcess process;
-    Start(process, arguments);
-    // The log opens as the build starts; the interrupt then lands between pages.
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(pdf + ".log") && process.state() == QProcess::Running &&
-           timer.elapsed() < 30000) {
-        QThread::msleep(2);
-    }
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
-    const CliResult result = Finish(process);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        Start(process, arguments);
+        // The log opens as the build starts; the signal then lands between pages.
+        ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        const CliResult result = Finish(process);
 
-    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(pdf));
-    const QStringList log = LogLines(pdf + ".log");
-    const qsizetype pages = ItemLines(log).size();
-    EXPECT_GE(pages, 1);
-    EXPECT_LT(pages, 200);
-    EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
-    // The summary reads the size of a PDF that was never written.
-    EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
-        << log.join('\n').toStdString();
+        EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        const QStringList log = LogLines(pdf + ".log");
+        const qsizetype pages = ItemLines(log).size();
+        EXPECT_GE(pages, 1);
+        EXPECT_LT(pages, 200);
+        EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
+        // The summary reads the size of a PDF that was never written.
+        EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(FolderEntries().size(), images.size() + 1) << "a temporary file is left";
+    }
+}
+
+// A second stop signal ends the program at once, or the cancel of the first
+// ends it first; either way nothing is left but the previous PDF.
+TEST_F(CliTest, ASecondStopSignalLeavesNothing) {
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(qRgb(20, 130, 60));
+    const QStringList images = WriteImages(100, image, "png");
+    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    for (const auto& [first, second] : {std::pair{SIGINT, SIGINT}, std::pair{SIGTERM, SIGHUP}}) {
+        SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set", "JpgCompression=0",
+                                   "-o", pdf} +
+                           images);
+        ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
+        ASSERT_EQ(::kill(pid_t(process.processId()), first), 0);
+        QThread::msleep(20);
+        ::kill(pid_t(process.processId()), second);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.exitStatus() == QProcess::CrashExit || process.exitCode() == 130);
+        EXPECT_EQ(ReadAll(pdf), "an older file");
+        EXPECT_EQ(FolderEntries().size(), images.size() + 2)
+            << FolderEntries().join(' ').toStdString();
+    }
+}
+
+// Killed while it builds, or while it saves: the previous PDF stays as it was
+// (or, killed after the new one took its name, the new one is complete), and
+// no temporary file outlives the process.
+TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
+    // JPEGs of noise go in unchanged and make a file large enough that its
+    // save can be caught.
+    QImage image(2000, 1500, QImage::Format_RGB888);
+    uint32_t state = 46;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            line[x] = uchar(state >> 24);
+        }
+    }
+    const QStringList images = WriteImages(30, image, "jpg");
+    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    for (const bool whileSaving : {false, true}) {
+        SCOPED_TRACE(whileSaving ? "while saving" : "while building");
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set",
+                                   "JpgNoRecompression=1", "-o", pdf} +
+                           images);
+        ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
+        const qint64 pid = process.processId();
+        QElapsedTimer timer;
+        timer.start();
+        const int unnamedFiles = whileSaving ? 2 : 1;
+        while (UnnamedFilesOpenBy(pid) < unnamedFiles && Running(process) &&
+               timer.elapsed() < 30000) {
+            QThread::usleep(200);
+        }
+        ASSERT_TRUE(Running(process)) << "the moment to kill was missed";
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        const QByteArray left = ReadAll(pdf);
+        EXPECT_TRUE(left == "an older file" || (whileSaving && PassesQpdfCheck(pdf)));
+        EXPECT_EQ(FolderEntries().size(), images.size() + 2)
+            << FolderEntries().join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
+    QImage image(800, 600, QImage::Format_RGB888);
+    uint32_t state = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            line[x] = uchar(state >> 24);
+        }
+    }
+    const QStringList images = WriteImages(3, image, "jpg");
+    ASSERT_GT(QFileInfo(images[0]).size(), 150000);
+    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    for (const char* passThrough : {"JpgNoRecompression=1", "JpgNoRecompression=0"}) {
+        SCOPED_TRACE(passThrough);
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        // Files may grow to 200 kB, as on a nearly full disk; the program is
+        // not told to ignore the signal that the limit sends.
+        process.setChildProcessModifier([] {
+            const rlimit limit{200000, 200000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set", passThrough, "--set",
+                                   "JpgQuality=10", "-o", pdf} +
+                           images);
+        const CliResult result = Finish(process);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains("File I/O error")) << result.err.toStdString();
+        EXPECT_EQ(ReadAll(pdf), "an older file");
+        EXPECT_EQ(FolderEntries().size(), images.size() + 2)
+            << FolderEntries().join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, NamesUpToTheFileSystemsLimit) {
+    for (const int length : {251, 255}) {
+        SCOPED_TRACE(length);
+        const QString output = Path(QString(length - 4, 'n') + ".pdf");
+        const CliResult result = Run({"-o", output, Fixture("quad.png")});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(PassesQpdfCheck(output));
+        // The log's name is four bytes longer: beyond the limit there is none.
+        EXPECT_EQ(QFileInfo::exists(output + ".log"), length + 4 <= 255);
+        EXPECT_EQ(FolderEntries().size(), length + 4 <= 255 ? 2 : 1);
+        QFile::remove(output);
+        QFile::remove(output + ".log");
+    }
+}
+
+// A second run on one output starts while the first builds: it waits for the
+// first, then, without --force, finds the PDF there and leaves it; with
+// --force it writes it anew. Either way the log beside the PDF is the log of
+// that PDF's run.
+TEST_F(CliTest, TwoRunsOfOneOutput) {
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(qRgb(90, 90, 200));
+    const QStringList images = WriteImages(20, image, "png");
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "with --force" : "without --force");
+        QFile::remove(pdf);
+        QFile::remove(pdf + ".log");
+        const QStringList common =
+            QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf} +
+            (force ? QStringList{"-f"} : QStringList{});
+        QProcess first;
+        QProcess second;
+        Start(first, common + images);
+        ASSERT_TRUE(WaitForBuild(first, pdf + ".log"));
+        Start(second, common + images.mid(0, 2));
+        const CliResult firstResult = Finish(first);
+        const CliResult secondResult = Finish(second);
+        EXPECT_EQ(firstResult.exitCode, 0) << firstResult.err.toStdString();
+        const qsizetype pages = force ? 2 : 20;
+        EXPECT_EQ(PageSizes(pdf).size(), size_t(pages));
+        const QStringList log = LogLines(pdf + ".log");
+        EXPECT_EQ(ItemLines(log).size(), pages);
+        EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
+        if (force) {
+            EXPECT_EQ(secondResult.exitCode, 0) << secondResult.err.toStdString();
+        } else {
+            EXPECT_EQ(secondResult.exitCode, 1);
+            EXPECT_TRUE(secondResult.err.contains("The PDF was not saved: a file of its name "
+                                                  "exists.\n\n" +
+                                                  pdf + "\n\nThat file was left as it is."))
+                << secondResult.err.toStdString();
+        }
+        EXPECT_EQ(FolderEntries().size(), images.size() + 2);
+    }
 }
 
 TEST_F(CliTest, ProgressIsShownOnATerminal) {

@@ -17,6 +17,7 @@ namespace {
 const std::string previousContent = "the user's previous file\n";
 const std::string creationError = "File creation error\r\n\r\nin pdf_Save() on line 1187.\r\n";
 const std::string ioError = "File I/O error\r\n\r\nin pdf_Save() on line 1212.\r\n";
+const std::string spoolIoError = "File I/O error\r\n\r\nin pdf_ImageFromMem() on line 1387.\r\n";
 const std::string refused = "Invalid parameters\r\n\r\nin pdf_Save() on line 1212.\r\n";
 
 // A one-page document holding an image of size bytes.
@@ -74,6 +75,10 @@ TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
             const rlimit limit{8192, 8192};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             buildDocument(imageSize);
+            // Spooled, the data meets the full disk as it is added.
+            if (!suiteSpoolMode().empty()) {
+                ::_exit(pdf_GetErrorCode() == 4 && pdf_GetErrorMessage() == spoolIoError ? 0 : 1);
+            }
             const int code = pdf_Save(path);
             ::_exit(code == 4 && pdf_GetErrorMessage() == ioError && pdf_LastSystemError() == EFBIG
                         ? 0
