@@ -5,6 +5,7 @@
 #include "imaging/Transparency.h"
 #include "imaging/UprightImage.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -72,7 +73,14 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         page.dataWidth = static_cast<float>(bitmap.width());
         page.dataHeight = static_cast<float>(bitmap.height());
         bitmap.release();
-        if (!LoadFileToMemory(encodedPath, page.data)) {
+        if (options.jpegPassThroughByFile) {
+            // Checked as it would be read: a readable file that has a size.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() <= 0) {
+                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
+            }
+            page.dataInFile = true;
+        } else if (!LoadFileToMemory(encodedPath, page.data)) {
             return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
         }
         page.outcome = PreparedOutcome::Ready;

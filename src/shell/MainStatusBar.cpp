@@ -4,9 +4,60 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 
 namespace {
+
+// Room on each side of a field's text.
+constexpr int kTextMargin = 2;
+
+// One field of the bar. It asks for the width of the widest text it can show
+// (or, for the file count, of the text it shows) in the font it uses. A field
+// that shows no number may be narrowed below that when the bar is short of
+// room, and then elides its text; a number is never cut.
+class StatusField : public QLabel {
+  public:
+    StatusField(QWidget* parent, const QString& widestText, bool mayElide)
+        : QLabel(parent), m_widestText(widestText), m_mayElide(mayElide) {
+        setContentsMargins(kTextMargin, 0, kTextMargin, 0);
+        setSizePolicy(mayElide ? QSizePolicy::Preferred : QSizePolicy::Minimum,
+                      QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override {
+        const QString& sample = m_widestText.isEmpty() ? text() : m_widestText;
+        return {fontMetrics().horizontalAdvance(sample) + 2 * kTextMargin,
+                QLabel::sizeHint().height()};
+    }
+
+    QSize minimumSizeHint() const override {
+        if (!m_mayElide) {
+            return sizeHint();
+        }
+        // An empty field may give all its room away.
+        const int least =
+            text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(QStringLiteral("X\u2026"));
+        return {least + 2 * kTextMargin, QLabel::minimumSizeHint().height()};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QRect area = contentsRect();
+        if (!m_mayElide || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+
+  private:
+    QString m_widestText;
+    bool m_mayElide;
+};
 
 const char* const kPaperTexts[] = {"A4", "A3", "US LETTER", "US LEGAL", "PAPERLESS"};
 const char* const kStartupTexts[] = {"FIT PAGE", "FIT WIDTH", "TRUE SIZE", "FULL SCREEN"};
@@ -22,24 +73,26 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
     QFont font = this->font();
     font.setPointSize(8);
-    const QFontMetrics metrics(font);
-    // Each field is as wide as the longest text it can show.
+    // The widest text of each field; those of the compression and the scaling
+    // carry numbers and are never cut.
     const QString samples[] = {QStringLiteral("JPG :10"),     QStringLiteral("100%"),
                                QStringLiteral("PAPERLESS"),   QStringLiteral("LANDSCAPE"),
                                QStringLiteral("FULL SCREEN"), QStringLiteral("ENLARGE"),
                                QStringLiteral("KEEP RATIO")};
-    const int extra[] = {4, 4, 0, 0, 0, 0, 0};
     for (int index = 0; index < FieldCount; ++index) {
-        auto* label = new QLabel(this);
+        const bool fixed = index < FileCountField;
+        const bool mayElide = fixed && index != CompressionField && index != ScalingField;
+        auto* label = new StatusField(this, fixed ? samples[index] : QString(), mayElide);
         label->setObjectName(QStringLiteral("statusField%1").arg(index));
         label->setFont(font);
-        if (index < FileCountField) {
-            // Room for the field's own frame and margins around the text.
-            label->setFixedWidth(metrics.horizontalAdvance(samples[index]) + extra[index] + 12);
+        if (fixed) {
             label->setAlignment(Qt::AlignCenter);
             addWidget(label);
         } else {
+            // The file count takes the rest of the bar, and never less than
+            // its text needs.
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             addWidget(label, 1);
         }
         label->installEventFilter(this);
@@ -50,7 +103,10 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
 
 void MainStatusBar::setField(int index, const QString& text, bool grey, Qt::Alignment alignment) {
     QLabel* label = m_fields[static_cast<size_t>(index)];
-    label->setText(text);
+    if (label->text() != text) {
+        label->setText(text);
+        label->updateGeometry();
+    }
     label->setAlignment(alignment);
     QPalette palette = label->palette();
     const QColor colour =

@@ -13,7 +13,9 @@ class MainStatusBar;
 class QAction;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QUrl;
+class ThumbnailDisplay;
 
 // The program's main window: the file list, "Build PDF", the menus and the
 // status bar with the settings at a glance.
@@ -27,6 +29,7 @@ class MainWindow : public QMainWindow {
     FileList& fileList() { return m_list; }
     FileListView* listView() const { return m_view; }
     MainStatusBar* mainStatusBar() const { return m_statusBar; }
+    ThumbnailDisplay* thumbnail() const { return m_thumbnail; }
     QPushButton* buildButton() const { return m_buildButton; }
     UserMessages& messages() { return m_messages; }
     QString suggestedPdfName() const { return m_suggestedPdfName; }
@@ -39,8 +42,25 @@ class MainWindow : public QMainWindow {
     using UrlOpener = std::function<void(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
 
+    // Opens the help page of `topic` (for the options window: "Tab1.html" and
+    // so on); replaceable for tests. Returns false when nothing could show it.
+    using HelpOpener = std::function<bool(const QUrl&)>;
+    void setHelpOpener(HelpOpener opener) { m_helpOpener = std::move(opener); }
+
     // The drop handling, as for files dropped on the list.
     void addDroppedPaths(const QStringList& paths);
+    // Adds the paths as one drop as soon as the window is free: at the next
+    // turn of the event loop, or after the drop, build, dialog or menu that
+    // holds the window. The command line and a second start come this way.
+    void openPaths(const QStringList& paths);
+    // "Add files…" and "Add folder…": Qt's file dialog, then the drop handling.
+    void addFilesCommand();
+    void addFolderCommand();
+    // Where those dialogs start: the folder of the last files added, else the
+    // pictures folder, else the home folder.
+    QString addStartFolder() const;
+    // "Help" and F1.
+    void helpCommand();
     // "Build PDF".
     void buildCommand();
     // Restores, shows and raises the window: a second start asked for it.
@@ -64,9 +84,14 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void createMenus();
+    QStringList askPathsToAdd(bool folder);
+    void addPendingPaths();
+    // A drop, a build, a dialog, a menu or a drag holds the window.
+    bool busy() const;
     // Opens the options window and shows what it changed; 1 for OK.
     int showOptions();
     // Makes the rows, the note, the menus and the status bar follow the settings.
@@ -75,6 +100,7 @@ class MainWindow : public QMainWindow {
     void moveToEnd(bool toTop);
     void removeCommand();
     void applyStayOnTop();
+    void setShowThumbs(bool on);
     void rememberNormalBounds();
     void updateNote();
 
@@ -85,6 +111,9 @@ class MainWindow : public QMainWindow {
     QPushButton* m_buildButton = nullptr;
     QLabel* m_note = nullptr;
     MainStatusBar* m_statusBar = nullptr;
+    ThumbnailDisplay* m_thumbnail = nullptr;
+    QAction* m_addFilesAction = nullptr;
+    QAction* m_addFolderAction = nullptr;
     QAction* m_sortAction = nullptr;
     QAction* m_selectAllAction = nullptr;
     QAction* m_deselectAllAction = nullptr;
@@ -97,5 +126,9 @@ class MainWindow : public QMainWindow {
     WindowBounds m_restoreBounds;
     FileNamePrompt m_fileNamePrompt;
     UrlOpener m_urlOpener;
+    HelpOpener m_helpOpener;
+    QList<QStringList> m_pendingPaths;
+    QTimer* m_pendingTimer = nullptr;
+    QString m_lastAddFolder;
     bool m_quitConfirmed = false;
 };

@@ -138,7 +138,7 @@ TEST_F(PdfImageTest, PngWalk) {
             continue;
         }
         const PdfDataBlock& block = doc.images.back()->data;
-        EXPECT_EQ(Bytes(block.bytes.get(), block.bytes.get() + block.size), c.data) << c.name;
+        EXPECT_EQ(blockBytes(block), c.data) << c.name;
     }
 }
 

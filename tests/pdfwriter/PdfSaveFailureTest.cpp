@@ -2,6 +2,7 @@
 
 #include "pdfwriter/PdfWriter.h"
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 const std::string previousContent = "the user's previous file\n";
 const std::string creationError = "File creation error\r\n\r\nin pdf_Save() on line 1187.\r\n";
 const std::string ioError = "File I/O error\r\n\r\nin pdf_Save() on line 1212.\r\n";
+const std::string spoolIoError = "File I/O error\r\n\r\nin pdf_ImageFromMem() on line 1387.\r\n";
 const std::string refused = "Invalid parameters\r\n\r\nin pdf_Save() on line 1212.\r\n";
 
 // A one-page document holding an image of size bytes.
@@ -31,9 +33,15 @@ using PdfSaveFailureTest = PdfWriterTest;
 
 TEST_F(PdfSaveFailureTest, FileThatCannotBeCreated) {
     buildDocument(100);
-    for (const std::string& path : {pathFor("missing/out.pdf"), folder.string()}) {
-        EXPECT_EQ(pdf_Save(path), 3) << path;
+    // The system's reason is kept for the caller's message.
+    const struct {
+        std::string path;
+        int reason;
+    } cases[] = {{pathFor("missing/out.pdf"), ENOENT}, {folder.string(), EISDIR}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pdf_Save(c.path), 3) << c.path;
         EXPECT_EQ(pdf_GetErrorMessage(), creationError);
+        EXPECT_EQ(pdf_LastSystemError(), c.reason) << c.path;
     }
     EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
     // Nothing was consumed: the document can still be saved elsewhere.
@@ -67,13 +75,19 @@ TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
             const rlimit limit{8192, 8192};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             buildDocument(imageSize);
+            // Spooled, the data meets the full disk as it is added.
+            if (!suiteSpoolMode().empty()) {
+                ::_exit(pdf_GetErrorCode() == 4 && pdf_GetErrorMessage() == spoolIoError ? 0 : 1);
+            }
             const int code = pdf_Save(path);
-            ::_exit(code == 4 && pdf_GetErrorMessage() == ioError ? 0 : 1);
+            ::_exit(code == 4 && pdf_GetErrorMessage() == ioError && pdf_LastSystemError() == EFBIG
+                        ? 0
+                        : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << imageSize << ": no code 4 at site 1212";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << imageSize << ": no code 4 (EFBIG) at site 1212";
         EXPECT_EQ(readFile(path), previousContent) << imageSize;
         EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"}) << imageSize;
     }

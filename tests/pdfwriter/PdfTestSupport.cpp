@@ -1,5 +1,6 @@
 #include "PdfTestSupport.h"
 
+#include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <jpeglib.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -38,12 +40,30 @@ void PdfWriterTest::SetUp() {
     folder = fs::temp_directory_path() / ("duzere-pdfwriter-" + std::to_string(::getpid())) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
+    spoolForTheSuite();
+}
+
+void PdfWriterTest::spoolForTheSuite() {
+    const std::string mode = suiteSpoolMode();
+    if (mode.empty()) {
+        return;
+    }
+    pdf_DisableUnnamedFilesForTesting(mode == "named");
+    pdf_SetSpoolFolder(folder.string());
+}
+
+std::string suiteSpoolMode() {
+    const char* mode = std::getenv("DUZERE_PDF_TEST_SPOOL");
+    return mode == nullptr ? std::string() : std::string(mode);
 }
 
 void PdfWriterTest::TearDown() {
     pdf_SetClockForTesting({});
     pdf_FailAllocationForTesting(0);
     pdf_SetFileSizeLimitForTesting(0);
+    pdf_DisableUnnamedFilesForTesting(false);
+    pdf_DisableCopyOffloadForTesting(false);
+    pdf_SetSaveHookForTesting({});
     pdf_Reset();
     if (!HasFailure()) {
         fs::remove_all(folder);
@@ -73,6 +93,20 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+Bytes blockBytes(const PdfDataBlock& block) {
+    if (block.bytes) {
+        return Bytes(block.bytes.get(), block.bytes.get() + block.size);
+    }
+    Bytes bytes(static_cast<size_t>(std::max<int64_t>(block.size, 0)));
+    const PdfSpool* spool = ipf_Document().spool.get();
+    if (block.spoolOffset < 0 || spool == nullptr ||
+        ::pread(spool->descriptor(), bytes.data(), bytes.size(), block.spoolOffset) !=
+            static_cast<ssize_t>(bytes.size())) {
+        return {};
+    }
+    return bytes;
 }
 
 namespace {

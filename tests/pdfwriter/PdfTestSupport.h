@@ -17,11 +17,19 @@ using Bytes = std::vector<uint8_t>;
 // 5 March 2024, 14:07:09, one hour east of UTC.
 PdfClockReading fixedClockReading();
 
+// The suite runs with image data in memory, and again with it spooled to
+// each test's folder: DUZERE_PDF_TEST_SPOOL=unnamed spools to a file without a
+// name, =named as on a file system without such files. "" when not spooling.
+std::string suiteSpoolMode();
+
 // Resets the writer, fixes its clock and gives each test its own folder.
 class PdfWriterTest : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    // After a pdf_Reset: spools again as the suite's mode says.
+    void spoolForTheSuite();
 
     std::string pathFor(const std::string& name) const;
 
@@ -31,6 +39,10 @@ class PdfWriterTest : public testing::Test {
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+struct PdfDataBlock;
+// The bytes of a data block of the document, in memory or in its spool.
+Bytes blockBytes(const PdfDataBlock& block);
 
 struct Pixels {
     int width = 0;
