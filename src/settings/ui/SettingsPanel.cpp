@@ -68,6 +68,8 @@ constexpr GeneralOption kGeneralOptions[] = {
      &Settings::ShowFullPath, false},
     {"sortIncludingPathCheck", " Include the path of the files in the sort",
      &Settings::SortIncludingPath, false},
+    {"naturalSortCheck", " Sort numbers in file names by their value (2 before 10)",
+     &Settings::NaturalSort, false},
     {"showSizeCondensedCheck", " Display the size of the files in condensed format",
      &Settings::ShowSizeCondensed, false},
     {"showOptionsCheck", " Always offer the PDF options window before saving",
@@ -290,6 +292,11 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     resizeRow->addWidget(resizeCaption);
     resizeRow->addWidget(m_resizeOnlyIfWider);
     resizeRow->addStretch(1);
+    auto* applyOrientation =
+        add(new QCheckBox(QStringLiteral(" Turn photos upright")), "applyOrientationCheck");
+    applyOrientation->setToolTip(
+        QStringLiteral("Photos stored on their side come out as they were taken"));
+    m_bindings.bind(applyOrientation, &Settings::ApplyOrientation);
 
     auto* processingLayout = new QVBoxLayout(processing);
     processingLayout->addWidget(m_jpgCompression);
@@ -303,6 +310,8 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     processingLayout->addWidget(m_scalingLabel);
     processingLayout->addStretch(1);
     processingLayout->addLayout(resizeRow);
+    processingLayout->addSpacing(kSectionGap / 2);
+    processingLayout->addWidget(applyOrientation);
 
     auto* output = new QGroupBox(QStringLiteral(" Page Output "));
     output->setObjectName(QStringLiteral("pageOutputFrame"));
@@ -331,6 +340,15 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     m_bindings.bind(startup, &Settings::PdfStartup);
     startupCaption->setBuddy(startup);
 
+    auto* transparencyCaption = new QLabel(QStringLiteral("Transparency"));
+    auto* transparency =
+        add(ListOf({QStringLiteral("Black"), QStringLiteral("White"), QStringLiteral("Kept")}),
+            "transparencyModeList");
+    transparency->setToolTip(QStringLiteral("What transparent parts of an image become: black, "
+                                            "white, or kept see-through"));
+    m_bindings.bind(transparency, &Settings::TransparencyMode);
+    transparencyCaption->setBuddy(transparency);
+
     m_enlargeToFit =
         add(new QCheckBox(QStringLiteral(" Enlarge to fit page if smaller")), "enlargeToFitCheck");
     m_bindings.bind(m_enlargeToFit, &Settings::EnlargeToFit);
@@ -348,10 +366,12 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->addWidget(m_paperFormat, 3, 1);
     outputLayout->addWidget(startupCaption, 4, 0);
     outputLayout->addWidget(startup, 4, 1);
-    outputLayout->setRowMinimumHeight(5, kSectionGap);
-    outputLayout->addWidget(m_enlargeToFit, 6, 0, 1, 2);
-    outputLayout->addWidget(m_keepAspect, 7, 0, 1, 2);
-    outputLayout->setRowStretch(8, 1);
+    outputLayout->addWidget(transparencyCaption, 5, 0);
+    outputLayout->addWidget(transparency, 5, 1);
+    outputLayout->setRowMinimumHeight(6, kSectionGap);
+    outputLayout->addWidget(m_enlargeToFit, 7, 0, 1, 2);
+    outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
+    outputLayout->setRowStretch(9, 1);
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);
@@ -451,6 +471,12 @@ QWidget* SettingsPanel::createTextTab() {
         infoLayout->addWidget(edit, row + 1, 0, 1, 2);
         row += 2;
     }
+    auto* bookmarks = add(new QCheckBox(QStringLiteral(" Add a bookmark for every page, named "
+                                                       "after its file")),
+                          "bookmarksCheck");
+    m_bindings.bind(bookmarks, &Settings::Bookmarks);
+    infoLayout->setRowMinimumHeight(row++, kSectionGap / 2);
+    infoLayout->addWidget(bookmarks, row, 0, 1, 2);
 
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);

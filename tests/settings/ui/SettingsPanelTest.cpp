@@ -92,6 +92,10 @@ Settings UnusualSettings() {
     s.DeleteLogIfSuccessful = 1;
     s.EnableSubFolders = 1;
     s.JpgNoRecompression = 1;
+    s.ApplyOrientation = 0;
+    s.TransparencyMode = 1;
+    s.Bookmarks = 1;
+    s.NaturalSort = 0;
     return s;
 }
 
@@ -338,6 +342,9 @@ void SettingsPanelTest::windowContents() {
         {"sortAfterDropCheck", " Sort the file list after each drop"},
         {"showFullPathCheck", " Show the full path of the files in the list view"},
         {"sortIncludingPathCheck", " Include the path of the files in the sort"},
+        {"naturalSortCheck", " Sort numbers in file names by their value (2 before 10)"},
+        {"applyOrientationCheck", " Turn photos upright"},
+        {"bookmarksCheck", " Add a bookmark for every page, named after its file"},
         {"showSizeCondensedCheck", " Display the size of the files in condensed format"},
         {"showOptionsCheck", " Always offer the PDF options window before saving"},
         {"openDirCheck", " Open the destination directory in Explorer after creation"},
@@ -363,7 +370,7 @@ void SettingsPanelTest::windowContents() {
     }
     QCOMPARE(generalOrder.first(), QStringLiteral("clearBeforeDropCheck"));
     QCOMPARE(generalOrder.last(), QStringLiteral("memoryLoadCheck"));
-    QCOMPARE(generalOrder.size(), 17);
+    QCOMPARE(generalOrder.size(), 18);
 
     QStringList frames;
     for (const QGroupBox* frame : panel.findChildren<QGroupBox*>()) {
@@ -379,8 +386,8 @@ void SettingsPanelTest::windowContents() {
     }
     for (const char* caption :
          {"JPG image quality", "Image resize", "Resize if larger than ", "Orientation",
-          "Paper format", "Startup mode", "Text Position", "Contents", "Text Alignment",
-          "Text Size", "Author of the document", "Title of the document"}) {
+          "Paper format", "Startup mode", "Transparency", "Text Position", "Contents",
+          "Text Alignment", "Text Size", "Author of the document", "Title of the document"}) {
         QVERIFY2(captions.contains(QString::fromLatin1(caption)), caption);
     }
 
@@ -397,6 +404,7 @@ void SettingsPanelTest::windowContents() {
                           "US Legal (8.5\" x 14.0\")", "Paperless"}));
     QCOMPARE(entries("pdfStartupList"),
              QStringList({"Fit page", "Fit width", "True size", "Full screen"}));
+    QCOMPARE(entries("transparencyModeList"), QStringList({"Black", "White", "Kept"}));
     QCOMPARE(entries("headerDisplayWhereList"), QStringList({"Top", "Bottom"}));
     QCOMPARE(entries("headerDisplayWhatList"), QStringList({"Filename", "Path + Filename"}));
     QCOMPARE(entries("headerDisplayAlignList"), QStringList({"Left", "Center", "Right"}));
@@ -694,6 +702,10 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("sub-folders", "defaults", "enableSubFoldersCheck", true, "EnableSubFolders", i(1));
     row("JPEG unchanged", "defaults", "jpgNoRecompressionCheck", true, "JpgNoRecompression", i(1));
     row("memory warning", "defaults", "memoryLoadCheck", false, "MemoryLoad", i(0));
+    row("photos upright", "defaults", "applyOrientationCheck", false, "ApplyOrientation", i(0));
+    row("photos as stored", "unusual", "applyOrientationCheck", true, "ApplyOrientation", i(1));
+    row("bookmarks", "defaults", "bookmarksCheck", true, "Bookmarks", i(1));
+    row("natural sort", "defaults", "naturalSortCheck", false, "NaturalSort", i(0));
     // Track bars: the input is the position.
     row("quality", "defaults", "jpgQualitySlider", 3, "JpgQuality", i(3));
     row("quality at its top", "unusual", "jpgQualitySlider", 10, "JpgQuality", i(10));
@@ -703,6 +715,9 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("A4", "defaults", "paperFormatList", 0, "PaperFormat", i(1));
     row("US Legal", "defaults", "paperFormatList", 3, "PaperFormat", i(4));
     row("full screen", "defaults", "pdfStartupList", 3, "PdfStartup", i(4));
+    row("transparent parts black", "defaults", "transparencyModeList", 0, "TransparencyMode", i(1));
+    row("transparent parts white", "defaults", "transparencyModeList", 1, "TransparencyMode", i(2));
+    row("transparency kept", "unusual", "transparencyModeList", 2, "TransparencyMode", i(3));
     row("footer", "defaults", "headerDisplayWhereList", 1, "HeaderDisplayWhere", i(2));
     row("path and name", "defaults", "headerDisplayWhatList", 1, "HeaderDisplayWhat", i(2));
     row("right-aligned", "defaults", "headerDisplayAlignList", 2, "HeaderDisplayAlign", i(3));
@@ -966,17 +981,18 @@ void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("PDF Creation") << int(SettingsPanel::PdfCreationTab)
-                                  << QStringList{"jpgCompressionCheck", "jpgQualitySlider",
-                                                 "imageScalingSlider",  "resizeOnlyIfWiderEdit",
-                                                 "portraitOption",      "paperFormatList",
-                                                 "pdfStartupList",      "enlargeToFitCheck",
+                                  << QStringList{"jpgCompressionCheck",   "jpgQualitySlider",
+                                                 "imageScalingSlider",    "resizeOnlyIfWiderEdit",
+                                                 "applyOrientationCheck", "portraitOption",
+                                                 "paperFormatList",       "pdfStartupList",
+                                                 "transparencyModeList",  "enlargeToFitCheck",
                                                  "keepAspectCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
                                          "headerFontSizeList",    "saveAuthorCheck",
                                          "docAuthorEdit",         "saveTitleCheck",
-                                         "docTitleEdit"};
+                                         "docTitleEdit",          "bookmarksCheck"};
     // A group of options is one stop; the arrow keys choose inside it.
     QTest::newRow("Thumbnail") << int(SettingsPanel::ThumbnailTab)
                                << QStringList{"thumbLockedCheck", "thumbLeftOption",
