@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -721,6 +724,106 @@ NaturalSort            0..1     1        1
 )");
     // A key that does not exist is still a usage error.
     EXPECT_EQ(Run({"--set", "Nope=1", "--list-settings"}).exitCode, 2);
+}
+
+TEST_F(CliTest, NaturalOrderSortsNumbersByTheirValue) {
+    // Paperless pages take their image's size, so the widths tell the order.
+    const auto write = [&](const QString& name, int width) {
+        QImage image(width, 10, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QDir().mkpath(QFileInfo(Path(name)).absolutePath());
+        ASSERT_TRUE(QImageWriter(Path(name)).write(image));
+    };
+    write("shots/day10/a1.png", 10);
+    write("shots/day9/a10.png", 20);
+    write("shots/day9/a9.png", 30);
+    write("shots/day9/A09.png", 40);
+    write(QString::fromUtf8("shots/day9/\u00e9t\u00e9 2.png"), 50);
+    write(QString::fromUtf8("shots/day9/\u00e9t\u00e9 10.png"), 60);
+    const struct {
+        QStringList settings;
+        std::vector<double> widths;
+    } cases[] = {
+        {{}, {10, 30, 40, 20, 50, 60}},
+        {{"NaturalSort=0"}, {40, 10, 20, 30, 60, 50}},
+        {{"SortIncludingPath=1"}, {30, 40, 20, 50, 60, 10}},
+        {{"SortIncludingPath=1", "NaturalSort=0"}, {10, 40, 20, 30, 60, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.join(' ').toStdString());
+        QStringList arguments{"-f", "--set", "EnableSubFolders=1"};
+        for (const QString& setting : c.settings) {
+            arguments << "--set" << setting;
+        }
+        const CliResult result = Run(arguments + QStringList{"-o", pdf, Path("shots")});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        std::vector<double> widths;
+        for (const QSizeF& size : PageSizes(pdf)) {
+            widths.push_back(size.width());
+        }
+        EXPECT_EQ(widths, c.widths);
+    }
+}
+
+TEST_F(CliTest, EachNewSettingTakesEffectThroughSet) {
+    const QString folder = Path("in");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString sideways = CopyFixture("orientation-6.jpg", folder);
+    const QString logo =
+        CopyFixture("alpha.png", folder, QString::fromUtf8("Logo \u00e9t\u00e9.png"));
+    const QString grey = CopyFixture("grey.jpg", folder);
+    const QString cmyk = CopyFixture("cmyk.jpg", folder);
+    const QRgb white = 0xffffffff, black = 0xff000000;
+    const struct {
+        QStringList settings;
+        QSizeF sidewaysPage;
+        QRgb transparentPart; // the logo's bottom-right quadrant on its page
+        bool softMask;
+        bool outline;
+    } cases[] = {
+        {{}, {200, 100}, white, true, false},
+        {{"ApplyOrientation=0"}, {100, 200}, white, true, false},
+        {{"TransparencyMode=1"}, {200, 100}, black, false, false},
+        {{"TransparencyMode=2"}, {200, 100}, white, false, false},
+        {{"Bookmarks=1"}, {200, 100}, white, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.join(' ').toStdString());
+        QStringList arguments{"-f", "--set", "JpgNoRecompression=1"};
+        for (const QString& setting : c.settings) {
+            arguments << "--set" << setting;
+        }
+        const CliResult result = Run(arguments + QStringList{"-o", pdf, folder});
+        // Grey and CMYK JPEGs are no longer skipped: nothing is.
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        // In name order: cmyk.jpg, grey.jpg, Logo été.png, orientation-6.jpg.
+        const std::vector<QSizeF> sizes = PageSizes(pdf);
+        ASSERT_EQ(sizes.size(), 4u);
+        EXPECT_EQ(sizes[3], c.sidewaysPage);
+        const QByteArray bytes = ReadAll(pdf);
+        const std::vector<PdfImageObject> images = ImageObjects(bytes);
+        EXPECT_TRUE(images[0].data == ReadAll(cmyk));
+        EXPECT_TRUE(images[1].data == ReadAll(grey));
+        EXPECT_TRUE(images.back().data == ReadAll(sideways));
+        EXPECT_EQ(bytes.contains("/SMask "), c.softMask);
+        const QImage logoPage = RenderPageUnsmoothed(pdf, 3);
+        EXPECT_LE(ColourDistance(logoPage.pixel(150, 75), c.transparentPart), 4);
+        EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 4), QRectF(QPointF(0, 0), c.sidewaysPage), 40) ==
+                    (c.sidewaysPage.width() == 200));
+
+        const QJsonArray outlines =
+            QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=outlines", pdf}).out)
+                .object()
+                .value("outlines")
+                .toArray();
+        ASSERT_EQ(outlines.size(), c.outline ? 4 : 0);
+        if (c.outline) {
+            EXPECT_EQ(outlines[2].toObject().value("title").toString(),
+                      QString::fromUtf8("Logo \u00e9t\u00e9.png"));
+            EXPECT_EQ(outlines[3].toObject().value("destpageposfrom1").toInt(), 4);
+        }
+    }
 }
 
 // Runs that leave every setting of the newer features at the value that
