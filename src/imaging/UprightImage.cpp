@@ -2,65 +2,38 @@
 
 #include "imaging/ImagingStatus.h"
 
-#include <cstring>
+#include <QTransform>
 
 namespace imaging {
 
-namespace {
-
-// Where the stored pixel (x, y) of a width x height image lies in the upright
-// picture.
-struct Target {
-    int x;
-    int y;
-};
-
-Target UprightPosition(int orientation, int x, int y, int width, int height) {
-    switch (orientation) {
-    case 2: // row 0 at the top, column 0 on the right
-        return {width - 1 - x, y};
-    case 3: // row 0 at the bottom, column 0 on the right
-        return {width - 1 - x, height - 1 - y};
-    case 4: // row 0 at the bottom, column 0 on the left
-        return {x, height - 1 - y};
-    case 5: // row 0 on the left, column 0 at the top
-        return {y, x};
-    case 6: // row 0 on the right, column 0 at the top
-        return {height - 1 - y, x};
-    case 7: // row 0 on the right, column 0 at the bottom
-        return {height - 1 - y, width - 1 - x};
-    case 8: // row 0 on the left, column 0 at the bottom
-        return {y, width - 1 - x};
-    default:
-        return {x, y};
-    }
-}
-
-} // namespace
-
 QImage UprightImage(const QImage& image, int orientation) {
-    const int bytes = image.depth() / 8;
-    if (orientation <= 1 || orientation > 8 || image.isNull() || image.depth() % 8 != 0 ||
-        bytes < 1 || bytes > 8) {
+    if (orientation <= 1 || orientation > 8 || image.isNull()) {
         return image;
     }
-    const bool sideways = orientation >= 5;
-    const int width = image.width();
-    const int height = image.height();
-    QImage upright(sideways ? height : width, sideways ? width : height, image.format());
-    if (upright.isNull()) {
-        return QImage();
+    // Qt's own quarter turns and mirrors move whole tiles of pixels at a time;
+    // every orientation is one of them or a turn and a mirror.
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    default:
+        break;
     }
-    upright.setColorTable(image.colorTable());
-    for (int y = 0; y < height; ++y) {
-        const uchar* in = image.constScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const Target to = UprightPosition(orientation, x, y, width, height);
-            std::memcpy(upright.scanLine(to.y) + std::size_t(to.x) * bytes,
-                        in + std::size_t(x) * bytes, std::size_t(bytes));
-        }
+    const QTransform quarter = QTransform().rotate(orientation == 8 ? 270 : 90);
+    const QImage turned = image.transformed(quarter, Qt::FastTransformation);
+    if (turned.isNull()) {
+        return turned;
     }
-    return upright;
+    if (orientation == 5) {
+        return turned.mirrored(true, false);
+    }
+    if (orientation == 7) {
+        return turned.mirrored(false, true);
+    }
+    return turned;
 }
 
 int TurnUpright(ImageBitmap& bitmap, int orientation) {

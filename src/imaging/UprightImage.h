@@ -12,9 +12,7 @@ namespace imaging {
 
 // The picture that image, stored with `orientation`, shows upright: of the
 // same format, its width and height exchanged for 5 to 8. Orientation 1 and
-// values outside 1..8 give the image itself. Works on formats of 8 to 64 bits
-// a pixel (the colour table goes along); others come back as they are. Null
-// when memory fails.
+// values outside 1..8 give the image itself. Null when memory fails.
 QImage UprightImage(const QImage& image, int orientation);
 
 // Replaces bitmap by its upright 24-bit RGB picture. 0; 2 for a null bitmap;
