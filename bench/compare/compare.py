@@ -21,6 +21,7 @@ import sys
 import threading
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
 
@@ -43,8 +44,24 @@ MAGICK_POLICY = """<policymap>
 """
 
 
+REMARKS = {
+    "pass": "Pillow, ImageMagick and GraphicsMagick cannot copy JPEG data into a PDF: they decode and "
+    "re-encode every page (Pillow here at quality 90, the other two at a quality of their own choosing), so "
+    "their files are not the inputs. duzere-cli probes every file as it is added (`Preprocessing=1`, its "
+    "default); the row with `Preprocessing=0` adds the files without probing.",
+    "q90": "img2pdf and mutool convert cannot re-encode at a chosen quality, so they are absent. The djpeg | "
+    "cjpeg floors decode and encode each file at quality 90 and write JPEG files, no PDF.",
+    "lossless": "img2pdf, mutool convert and ImageMagick keep a PNG's alpha channel as a soft mask beside the "
+    "page image; duzere-cli and GraphicsMagick store the pixels without alpha. Pillow stores colour pages as "
+    "JPEG only, so it is absent.",
+    "opaque": "These PNGs can go into a PDF as they are: img2pdf copies their compressed data, the others "
+    "decode and compress again. Pillow stores colour pages as JPEG only, so it is absent.",
+}
+
+
 class Job:
     def __init__(self, key, title, source, mode, count=None, scaling=False):
+        self.remark = REMARKS[mode if source != "png-opaque" else "opaque"]
         self.key = key
         self.title = title
         self.source = source
@@ -453,7 +470,12 @@ def Versions(cli):
         except (OSError, subprocess.TimeoutExpired):
             return "not installed"
         text = (result.stdout if stream == "stdout" else result.stderr).strip()
-        return text.splitlines()[0] if text else "not installed"
+        if not text:
+            return "not installed"
+        line = text.splitlines()[0]
+        for noise in (r"https?://\S+", r"\d{4}-\d\d-\d\d", r"x86_64|aarch64", r"\(build [^)]*\)", r"Version:\s*", r"\bversion\b"):
+            line = re.sub(noise, "", line)
+        return " ".join(line.split())
 
     return {
         "duzere-cli": First([cli, "--version"]),
@@ -476,6 +498,8 @@ def WriteChart(jobs, tools, results, chart_path, work):
     """Time and peak memory against the number of files, for the two JPEG modes."""
     if shutil.which("gnuplot") is None:
         print("NOTE: gnuplot is not installed: no chart", flush=True)
+        return False
+    if not any(j.scaling for j in jobs):
         return False
     data_dir = os.path.join(work, "chart")
     shutil.rmtree(data_dir, ignore_errors=True)
@@ -512,7 +536,7 @@ def WriteChart(jobs, tools, results, chart_path, work):
         "set format y '%g'",
         "set xlabel 'files'",
         f"set xrange [0:{largest * 1.05:.0f}]",
-        "set xtics (" + ", ".join(str(j.count) for j in jobs if j.scaling and j.mode == "pass") + ")",
+        "set xtics (" + ", ".join(str(n) for n in sorted({j.count for j in jobs if j.scaling})) + ")",
     ]
     for index, tool in enumerate(tools, start=1):
         dash = 2 if tool.kind == "floor" else 1
@@ -532,7 +556,9 @@ def WriteChart(jobs, tools, results, chart_path, work):
     script_path = os.path.join(data_dir, "chart.gp")
     with open(script_path, "w") as handle:
         handle.write("\n".join(script) + "\n")
-    subprocess.run(["gnuplot", script_path], check=True)
+    if subprocess.run(["gnuplot", script_path]).returncode != 0:
+        print(f"NOTE: gnuplot failed on {script_path}: no chart", flush=True)
+        return False
     return True
 
 
@@ -568,10 +594,12 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
             "",
             f"![Wall time and peak memory against the number of files]({os.path.basename(chart_path)})",
             "",
+            "The time and memory axes are logarithmic; the floors are dashed.",
+            "",
         ]
     lines += ["## The jobs", ""]
     for job in jobs:
-        lines += [f"### {job.key}: {job.title}", "", f"Input: {DescribeSet(sets, job.source, job.count)}.", ""]
+        lines += [f"### {job.key}: {job.title}", "", f"Input: {DescribeSet(sets, job.source, job.count)}. {job.remark}", ""]
         lines += [JobTable(job, tools, results[job.key]), ""]
     lines += [
         "## The corpus",
@@ -606,6 +634,7 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
         "imagemagick": "ImageMagick",
         "graphicsmagick": "GraphicsMagick",
         "djpeg1": "cjpeg",
+        "djpegN": "cjpeg",
     }
     for tool in tools:
         cells = []
@@ -685,16 +714,25 @@ def main():
     parser.add_argument("--only", help="comma-separated job names to run (default all)")
     parser.add_argument("--docs", help="folder for performance.md and the chart "
                         "(default docs/ for a full run, the scratch folder for a partial one)")
+    parser.add_argument("--report-only", action="store_true",
+                        help="write the report and chart again from the last run's results.json")
     parser.add_argument("--started", type=float, help="when run.sh began, seconds since the epoch")
     parser.add_argument("--argv", nargs=argparse.REMAINDER, default=[], help=argparse.SUPPRESS)
     args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    results_path = os.path.join(work, "results.json")
+    stored = None
+    if args.report_only:
+        with open(results_path) as handle:
+            stored = json.load(handle)
+        for key in ("quick", "only", "reps", "timeout", "argv"):
+            setattr(args, key, stored[key])
     if args.reps is None:
         args.reps = 1 if args.quick else 3
     started = args.started or time.time()
 
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit(f"{GNU_TIME} is missing: install Debian's time package")
-    work = os.path.abspath(args.work)
     os.makedirs(os.path.join(work, "logs"), exist_ok=True)
     magick_env = WriteMagickPolicy(work)
     env = dict(os.environ)
@@ -714,28 +752,47 @@ def main():
     sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env)
     for key in sets:
         print(f"[corpus] {key}: {DescribeSet(sets, key, None)}", flush=True)
-    for files in sets.values():  # into the page cache, so no program pays for the first read
-        subprocess.run(["cat", *files], stdout=subprocess.DEVNULL, check=True)
+    if not args.report_only:
+        for files in sets.values():  # into the page cache, so no program pays for the first read
+            subprocess.run(["cat", *files], stdout=subprocess.DEVNULL, check=True)
 
     settings_file = os.path.join(work, "duzere.ini")
     with open(settings_file, "w"):
         pass
     cli = os.path.abspath(args.cli)
-    has_jobs = CliAcceptsJobs(cli)
-    if not has_jobs:
-        print("NOTE: duzere-cli takes no -j option yet: no one-process run of it", flush=True)
-    tools = MakeTools(cli, settings_file, has_jobs)
-    facts = MachineFacts()
-    versions = Versions(cli)
-
-    results = RunAll(jobs, tools, sets, work, args.reps, args.timeout, env)
-    with open(os.path.join(work, "results.json"), "w") as handle:
-        json.dump({"facts": facts, "versions": versions, "results": results}, handle, indent=1)
+    if stored is not None:
+        facts, versions, results, elapsed = stored["facts"], stored["versions"], stored["results"], stored["elapsed"]
+        tools = MakeTools(cli, settings_file, stored["cli_has_jobs"])
+    else:
+        has_jobs = CliAcceptsJobs(cli)
+        if not has_jobs:
+            print("NOTE: duzere-cli takes no -j option yet: no one-process run of it", flush=True)
+        tools = MakeTools(cli, settings_file, has_jobs)
+        facts = MachineFacts()
+        versions = Versions(cli)
+        results = RunAll(jobs, tools, sets, work, args.reps, args.timeout, env)
+        elapsed = time.time() - started
+        with open(results_path, "w") as handle:
+            json.dump(
+                {
+                    "facts": facts,
+                    "versions": versions,
+                    "results": results,
+                    "elapsed": elapsed,
+                    "quick": args.quick,
+                    "only": args.only,
+                    "reps": args.reps,
+                    "timeout": args.timeout,
+                    "argv": args.argv,
+                    "cli_has_jobs": has_jobs,
+                },
+                handle,
+                indent=1,
+            )
 
     os.makedirs(docs, exist_ok=True)
     chart_path = os.path.join(docs, "performance-scaling.png")
     charted = WriteChart(jobs, tools, results, chart_path, work)
-    elapsed = time.time() - started
     report_path = os.path.join(docs, "performance.md")
     text = WriteReport(args, jobs, tools, sets, results, facts, versions, described, elapsed, report_path, chart_path, charted)
     print()

@@ -3,10 +3,11 @@
 # and artwork from Debian's wallpaper packages, and writes docs/performance.md and
 # docs/performance-scaling.png from the run.
 #
-#   bench/compare/run.sh            the full run: every job, 3 runs each (about an hour)
+#   bench/compare/run.sh            the full run: every job, 3 runs each (about 25 minutes on 15 cores)
 #   bench/compare/run.sh --quick    10 to 50 files, one run; the report stays in build/bench-compare
 #
 # Other options (passed to compare.py): --reps N, --timeout SECONDS, --only JOB,JOB, --docs DIR,
+# --report-only (the report and chart again from the last run's figures),
 # --no-install (use what is installed; missing tools are skipped with a note).
 set -euo pipefail
 started=$(date +%s.%N)
