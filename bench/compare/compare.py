@@ -1,0 +1,806 @@
+"""Measures duzere-cli beside other image-to-PDF tools and writes the figures as a report.
+
+Each run of each tool happens in a fresh child process; its wall time is taken around it and
+its CPU time and peak memory come from GNU time (the child and every process it waited for).
+Every figure in the report is the median of the repetitions. Run through bench/compare/run.sh,
+which installs the tools and builds duzere-cli first.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import shlex
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PYTHON = "/usr/bin/python3"
+IMAGEMAGICK = "/usr/bin/convert-im6.q16"
+GNU_TIME = "/usr/bin/time"
+CORES = os.cpu_count() or 1
+
+MAGICK_POLICY = """<policymap>
+  <policy domain="coder" rights="read|write" pattern="PDF" />
+  <policy domain="resource" name="memory" value="4GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="width" value="64KP"/>
+  <policy domain="resource" name="height" value="64KP"/>
+  <policy domain="resource" name="area" value="2GP"/>
+  <policy domain="resource" name="disk" value="32GiB"/>
+</policymap>
+"""
+
+
+REMARKS = {
+    "pass": "Pillow, ImageMagick and GraphicsMagick cannot copy JPEG data into a PDF: they decode and "
+    "re-encode every page (Pillow here at quality 90, the other two at a quality of their own choosing), so "
+    "their files are not the inputs. duzere-cli probes every file as it is added (`Preprocessing=1`, its "
+    "default); the row with `Preprocessing=0` adds the files without probing.",
+    "q90": "img2pdf and mutool convert cannot re-encode at a chosen quality, so they are absent. The djpeg | "
+    "cjpeg floors decode and encode each file at quality 90 and write JPEG files, no PDF.",
+    "lossless": "img2pdf, mutool convert and ImageMagick keep a PNG's alpha channel as a soft mask beside the "
+    "page image; duzere-cli and GraphicsMagick store the pixels without alpha. Pillow stores colour pages as "
+    "JPEG only, so it is absent.",
+    "opaque": "These PNGs can go into a PDF as they are: img2pdf copies their compressed data, the others "
+    "decode and compress again. Pillow stores colour pages as JPEG only, so it is absent.",
+}
+
+
+class Job:
+    def __init__(self, key, title, source, mode, count=None, scaling=False):
+        self.remark = REMARKS[mode if source != "png-opaque" else "opaque"]
+        self.key = key
+        self.title = title
+        self.source = source
+        self.mode = mode  # "pass", "q90" or "lossless"
+        self.count = count
+        self.scaling = scaling
+
+
+def MakeJobs(quick):
+    sizes = [10, 25, 50] if quick else [50, 150, 300]
+    real_cap = 10 if quick else None
+    jobs = [Job("jpeg-pass", "JPEG pass-through, the real photos", "jpeg", "pass", real_cap)]
+    for size in sizes:
+        jobs.append(Job(f"jpeg-pass-{size}", f"JPEG pass-through, {size} JPEGs of 1-4 MP", "derived", "pass", size, True))
+    jobs.append(Job("jpeg-q90", "JPEG re-encoded at quality 90, the real photos", "jpeg", "q90", real_cap))
+    for size in sizes:
+        jobs.append(Job(f"jpeg-q90-{size}", f"JPEG re-encoded at quality 90, {size} JPEGs of 1-4 MP", "derived", "q90", size, True))
+    jobs.append(Job("png-lossless", "Lossless, all the real PNGs", "png", "lossless", real_cap))
+    jobs.append(Job("png-opaque-lossless", "Lossless, the opaque PNGs", "png-opaque", "lossless", real_cap))
+    return jobs
+
+
+# ---------------------------------------------------------------------------------------------
+# Tools. Each one turns (job, input files, output folder) into a command and the path its
+# output is measured at, or gives the reason it does not take part in that job.
+
+
+class NotApplicable(Exception):
+    pass
+
+
+class Tool:
+    def __init__(self, key, label, program, build, kind="tool"):
+        self.key = key
+        self.label = label
+        self.program = program
+        self.build = build
+        self.kind = kind  # "tool", "duzere" or "floor"
+
+
+def DuzereSettings(mode):
+    if mode == "pass":
+        return ["JpgNoRecompression=1"]
+    if mode == "q90":
+        return ["JpgNoRecompression=0", "JpgCompression=1", "JpgQuality=8"]
+    return ["JpgNoRecompression=0", "JpgCompression=0"]
+
+
+def DuzereCommand(cli, settings_file, extra_settings=(), extra_args=()):
+    def Build(job, files, out):
+        sets = DuzereSettings(job.mode) + list(extra_settings)
+        if extra_settings and job.mode != "pass":
+            raise NotApplicable("the variant is measured on pass-through jobs")
+        pdf = os.path.join(out, "out.pdf")
+        command = [cli, "--settings", settings_file, "-q", "-f", *extra_args]
+        for item in sets:
+            command += ["--set", item]
+        return command + ["-o", pdf, *files], pdf, ""
+
+    return Build
+
+
+def Img2pdf(job, files, out):
+    if job.mode == "q90":
+        raise NotApplicable("img2pdf never re-encodes")
+    pdf = os.path.join(out, "out.pdf")
+    return ["img2pdf", "-o", pdf, *files], pdf, "copies JPEG data" if job.mode == "pass" else ""
+
+
+def Mutool(job, files, out):
+    if job.mode == "q90":
+        raise NotApplicable("mutool convert has no JPEG quality")
+    pdf = os.path.join(out, "out.pdf")
+    return ["mutool", "convert", "-O", "compress", "-o", pdf, *files], pdf, ""
+
+
+def Pillow(job, files, out):
+    if job.mode == "lossless":
+        raise NotApplicable("Pillow stores colour pages as JPEG only")
+    pdf = os.path.join(out, "out.pdf")
+    note = "re-encodes at 90" if job.mode == "pass" else ""
+    return [PYTHON, os.path.join(HERE, "pillow_pdf.py"), pdf, "90", *files], pdf, note
+
+
+def ImageMagick(job, files, out):
+    pdf = os.path.join(out, "out.pdf")
+    options = {"pass": [], "q90": ["-quality", "90", "-compress", "jpeg"], "lossless": ["-compress", "zip"]}
+    note = "re-encodes" if job.mode == "pass" else ""
+    return [IMAGEMAGICK, *files, *options[job.mode], pdf], pdf, note
+
+
+def GraphicsMagick(job, files, out):
+    pdf = os.path.join(out, "out.pdf")
+    options = {"pass": [], "q90": ["-quality", "90", "-compress", "jpeg"], "lossless": ["-compress", "zip"]}
+    note = "re-encodes" if job.mode == "pass" else ""
+    return ["gm", "convert", *files, *options[job.mode], pdf], pdf, note
+
+
+def CatFloor(job, files, out):
+    return ["cat", *files], None, "reads the inputs"
+
+
+def DjpegOneProcess(job, files, out):
+    if job.mode != "q90":
+        raise NotApplicable("a re-encoding floor")
+    script = 'out=$1; shift; for f; do djpeg "$f" | cjpeg -quality 90 > "$out/${f##*/}"; done'
+    return ["sh", "-c", script, "sh", out, *files], out, "no PDF"
+
+
+def DjpegAllCores(job, files, out):
+    if job.mode != "q90":
+        raise NotApplicable("a re-encoding floor")
+    listing = os.path.join(out, ".inputs")
+    with open(listing, "wb") as handle:
+        handle.write(b"".join(os.fsencode(f) + b"\0" for f in files))
+    script = 'djpeg "$1" | cjpeg -quality 90 > "$0/${1##*/}"'
+    command = ["xargs", "-0", "-a", listing, "-n", "1", "-P", str(CORES), "sh", "-c", script, out]
+    return command, out, "no PDF"
+
+
+def MakeTools(cli, settings_file, cli_has_jobs):
+    tools = [
+        Tool("duzere", "duzere-cli", cli, DuzereCommand(cli, settings_file), "duzere"),
+        Tool(
+            "duzere-noprobe",
+            "duzere-cli, Preprocessing=0",
+            cli,
+            DuzereCommand(cli, settings_file, ["Preprocessing=0"]),
+            "duzere",
+        ),
+    ]
+    if cli_has_jobs:
+        tools.append(
+            Tool("duzere-j1", "duzere-cli -j 1", cli, DuzereCommand(cli, settings_file, extra_args=["-j", "1"]), "duzere")
+        )
+    tools += [
+        Tool("img2pdf", "img2pdf", "img2pdf", Img2pdf),
+        Tool("mutool", "mutool convert", "mutool", Mutool),
+        Tool("pillow", "Pillow", PYTHON, Pillow),
+        Tool("imagemagick", "ImageMagick", IMAGEMAGICK, ImageMagick),
+        Tool("graphicsmagick", "GraphicsMagick", "gm", GraphicsMagick),
+        Tool("cat", "floor: cat", "cat", CatFloor, "floor"),
+        Tool("djpeg1", "floor: djpeg \\| cjpeg, 1 process", "cjpeg", DjpegOneProcess, "floor"),
+        Tool("djpegN", f"floor: djpeg \\| cjpeg, {CORES} at once", "cjpeg", DjpegAllCores, "floor"),
+    ]
+    return tools
+
+
+def ToolMissing(tool):
+    if tool.key == "pillow":
+        probe = subprocess.run([PYTHON, "-c", "import PIL"], capture_output=True)
+        return "" if probe.returncode == 0 else "python3-pil is not installed"
+    programs = [tool.program] + (["djpeg"] if tool.program == "cjpeg" else [])
+    for program in programs:
+        if shutil.which(program) is None and not os.access(program, os.X_OK):
+            return f"{program} is not installed"
+    return ""
+
+
+def CliAcceptsJobs(cli):
+    text = subprocess.run([cli, "--help"], capture_output=True, text=True).stdout
+    return re.search(r"(^|[\s,])(-j\b|--jobs\b)", text) is not None
+
+
+# ---------------------------------------------------------------------------------------------
+# Measuring
+
+
+def Measure(command, env, timeout, log_path):
+    """Runs command in a fresh child; returns wall s, CPU s, peak KiB, exit code, timed out.
+
+    GNU time starts the command and reports its usage: a child forked straight from this
+    Python process would count the interpreter's resident pages into its own peak.
+    """
+    usage_path = log_path + ".usage"
+    with open(log_path, "wb") as log:
+        started = time.monotonic()
+        child = subprocess.Popen(
+            [GNU_TIME, "-q", "-f", "%U %S %M", "-o", usage_path, *command],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=log,
+            env=env,
+            start_new_session=True,
+        )
+        timed_out = threading.Event()
+
+        def Stop():
+            timed_out.set()
+            try:
+                os.killpg(child.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+        timer = threading.Timer(timeout, Stop)
+        timer.start()
+        try:
+            code = child.wait()
+        finally:
+            timer.cancel()
+        wall = time.monotonic() - started
+    cpu = rss = 0.0
+    try:
+        with open(usage_path) as handle:
+            fields = handle.read().split()
+        cpu, rss = float(fields[-3]) + float(fields[-2]), int(fields[-1])
+    except (OSError, ValueError, IndexError):
+        pass
+    return wall, cpu, rss, code, timed_out.is_set()
+
+
+def PageCount(pdf):
+    if shutil.which("qpdf") is None:
+        return None
+    result = subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True, text=True)
+    if result.returncode not in (0, 3):
+        return None
+    try:
+        return int(result.stdout.strip())
+    except ValueError:
+        return None
+
+
+def OutputBytes(path):
+    if path is None:
+        return 0
+    if os.path.isdir(path):
+        return sum(os.path.getsize(os.path.join(path, n)) for n in os.listdir(path) if not n.startswith("."))
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def LastLines(path, count=3):
+    with open(path, "rb") as handle:
+        lines = [line.strip() for line in handle.read().decode(errors="replace").splitlines() if line.strip()]
+    return " / ".join(lines[-count:])
+
+
+def RunAll(jobs, tools, sets, work, reps, timeout, env):
+    results = {}
+    missing = {tool.key: ToolMissing(tool) for tool in tools}
+    for tool in tools:
+        if missing[tool.key]:
+            print(f"NOTE: {tool.label} skipped: {missing[tool.key]}", flush=True)
+    for job in jobs:
+        files = sets[job.source][: job.count] if job.count else sets[job.source]
+        if job.count and len(files) < job.count:
+            sys.exit(f"the {job.source} set has {len(files)} files, {job.count} needed")
+        job_results = results.setdefault(job.key, {})
+        for rep in range(reps):
+            for tool in tools:
+                entry = job_results.setdefault(tool.key, {"runs": [], "status": "ok", "note": ""})
+                if missing[tool.key]:
+                    entry.update(status="missing", note=missing[tool.key])
+                    continue
+                if entry["status"] != "ok":
+                    continue
+                out = os.path.join(work, "out", f"{job.key}-{tool.key}")
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                try:
+                    command, output, note = tool.build(job, files, out)
+                except NotApplicable as reason:
+                    entry.update(status="n/a", note=str(reason))
+                    shutil.rmtree(out, ignore_errors=True)
+                    continue
+                entry["note"] = note
+                entry["command"] = Abbreviate(command, files, out)
+                log = os.path.join(work, "logs", f"{job.key}-{tool.key}-{rep + 1}.txt")
+                wall, cpu, rss, code, timed_out = Measure(command, env, timeout, log)
+                pages = PageCount(output) if output and output.endswith(".pdf") and os.path.exists(output) else None
+                size = OutputBytes(output)
+                run = {"wall": wall, "cpu": cpu, "rss_kib": rss, "bytes": size, "code": code, "pages": pages}
+                shutil.rmtree(out, ignore_errors=True)
+                shutil.rmtree(env["MAGICK_TMPDIR"], ignore_errors=True)
+                os.makedirs(env["MAGICK_TMPDIR"])
+                state = ""
+                if timed_out:
+                    entry.update(status="timed out", note=f"stopped after {timeout:.0f} s")
+                    state = "TIMED OUT"
+                elif code not in (0,) and not (tool.kind == "duzere" and code == 3):
+                    entry.update(status="failed", note=f"exit {code}: {LastLines(log)}")
+                    state = f"FAILED (exit {code})"
+                elif output and output.endswith(".pdf") and pages != len(files):
+                    entry.update(status="failed", note=f"{pages} pages for {len(files)} files: {LastLines(log)}")
+                    state = "WRONG PAGE COUNT"
+                else:
+                    if tool.kind == "duzere" and code == 3:
+                        entry["note"] = "exit 3: files skipped"
+                    entry["runs"].append(run)
+                print(
+                    f"{job.key:22} {tool.label.replace(chr(92), ''):34} run {rep + 1}/{reps}: "
+                    f"{wall:8.2f} s wall {cpu:8.2f} s CPU {rss / 1024:8.1f} MiB {size / 1e6:9.2f} MB {state}",
+                    flush=True,
+                )
+    return results
+
+
+def Abbreviate(command, files, out):
+    """The command as text, with the input files and the output folder named, not listed."""
+    words = []
+    listed = False
+    for word in command:
+        if word in files:
+            if not listed:
+                words.append("INPUTS...")
+                listed = True
+            continue
+        words.append(word.replace(out, "OUT"))
+    text = " ".join(shlex.quote(w) if w != "INPUTS..." else w for w in words)
+    return text.replace(ROOT + "/", "")
+
+
+# ---------------------------------------------------------------------------------------------
+# Report
+
+
+def Median(entry, key):
+    values = [run[key] for run in entry["runs"]]
+    return statistics.median(values) if values else None
+
+
+def Ratio(value, reference):
+    if value is None or not reference:
+        return ""
+    return f"{value / reference:.2f}"
+
+
+def Seconds(value):
+    return "" if value is None else f"{value:.2f}"
+
+
+def Mebibytes(kib):
+    return "" if kib is None else f"{kib / 1024:.0f}"
+
+
+def Megabytes(size):
+    if size is None:
+        return ""
+    return "–" if size == 0 else f"{size / 1e6:.1f}"
+
+
+def JobTable(job, tools, job_results):
+    reference = job_results.get("duzere", {})
+    ref = {k: Median(reference, k) if reference.get("runs") else None for k in ("wall", "cpu", "rss_kib", "bytes")}
+    lines = [
+        "| tool | wall s | × | CPU s | × | peak MiB | × | output MB | × | note |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|",
+    ]
+    for tool in tools:
+        entry = job_results.get(tool.key)
+        if entry is None or entry["status"] == "n/a":
+            continue
+        if entry["status"] != "ok" or not entry["runs"]:
+            lines.append(f"| {tool.label} | | | | | | | | | {entry['status']}: {Escape(entry['note'])} |")
+            continue
+        wall, cpu, rss, size = (Median(entry, k) for k in ("wall", "cpu", "rss_kib", "bytes"))
+        size_ratio = Ratio(size, ref["bytes"]) if size else ""
+        lines.append(
+            f"| {tool.label} | {Seconds(wall)} | {Ratio(wall, ref['wall'])} | {Seconds(cpu)} | {Ratio(cpu, ref['cpu'])} "
+            f"| {Mebibytes(rss)} | {Ratio(rss, ref['rss_kib'])} | {Megabytes(size)} | {size_ratio} | {Escape(entry['note'])} |"
+        )
+    return "\n".join(lines)
+
+
+def Escape(text):
+    return text.replace("|", "\\|").replace("\n", " ")
+
+
+def SummaryTable(jobs, tools, results):
+    shown = [t for t in tools if t.kind != "floor" or t.key in ("cat", "djpeg1", "djpegN")]
+    header = "| job | " + " | ".join(t.label for t in shown) + " |"
+    lines = [header, "|---|" + "---:|" * len(shown)]
+    for job in jobs:
+        cells = []
+        for tool in shown:
+            entry = results[job.key].get(tool.key)
+            if entry is None or entry["status"] == "n/a":
+                cells.append("")
+            elif entry["status"] != "ok" or not entry["runs"]:
+                cells.append(entry["status"])
+            else:
+                cells.append(Seconds(Median(entry, "wall")))
+        lines.append(f"| {job.key} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def MachineFacts():
+    facts = {"cores": CORES, "python": platform.python_version(), "kernel": platform.release()}
+    with open("/proc/meminfo") as handle:
+        for line in handle:
+            if line.startswith("MemTotal:"):
+                facts["memory_gib"] = int(line.split()[1]) / 1024 / 1024
+    with open("/proc/cpuinfo") as handle:
+        for line in handle:
+            if line.startswith("model name"):
+                facts["cpu"] = line.split(":", 1)[1].strip()
+                break
+    facts["load"] = os.getloadavg()
+    return facts
+
+
+def Versions(cli):
+    def First(command, stream="stdout"):
+        try:
+            result = subprocess.run(command, capture_output=True, text=True, timeout=30)
+        except (OSError, subprocess.TimeoutExpired):
+            return "not installed"
+        text = (result.stdout if stream == "stdout" else result.stderr).strip()
+        if not text:
+            return "not installed"
+        line = text.splitlines()[0]
+        for noise in (r"https?://\S+", r"\d{4}-\d\d-\d\d", r"x86_64|aarch64", r"\(build [^)]*\)", r"Version:\s*", r"\bversion\b"):
+            line = re.sub(noise, "", line)
+        return " ".join(line.split())
+
+    return {
+        "duzere-cli": First([cli, "--version"]),
+        "img2pdf": First(["img2pdf", "--version"]),
+        "mutool": First(["mutool", "-v"], "stderr"),
+        "Pillow": First([PYTHON, "-c", "import PIL; print('Pillow', PIL.__version__)"]),
+        "ImageMagick": First([IMAGEMAGICK, "-version"]),
+        "GraphicsMagick": First(["gm", "version"]),
+        "cjpeg": First(["cjpeg", "-version"], "stderr"),
+    }
+
+
+def DescribeSet(sets, key, count):
+    files = sets[key][:count] if count else sets[key]
+    facts = corpus.Describe(files)
+    return f"{facts['files']} files, {facts['bytes'] / 1e6:.1f} MB, {facts['megapixels']:.0f} megapixels"
+
+
+def WriteChart(jobs, tools, results, chart_path, work):
+    """Time and peak memory against the number of files, for the two JPEG modes."""
+    if shutil.which("gnuplot") is None:
+        print("NOTE: gnuplot is not installed: no chart", flush=True)
+        return False
+    if not any(j.scaling for j in jobs):
+        return False
+    data_dir = os.path.join(work, "chart")
+    shutil.rmtree(data_dir, ignore_errors=True)
+    os.makedirs(data_dir)
+    panels = []
+    for mode, title in (("pass", "JPEG pass-through"), ("q90", "JPEG re-encoded at quality 90")):
+        series = []
+        scaling = [j for j in jobs if j.scaling and j.mode == mode]
+        for tool in tools:
+            rows = []
+            for job in scaling:
+                entry = results[job.key].get(tool.key)
+                if entry and entry["status"] == "ok" and entry["runs"]:
+                    rows.append((job.count, Median(entry, "wall"), Median(entry, "rss_kib") / 1024))
+            if len(rows) >= 2:
+                path = os.path.join(data_dir, f"{mode}-{tool.key}.dat")
+                with open(path, "w") as handle:
+                    handle.writelines(f"{n} {w:.4f} {m:.2f}\n" for n, w, m in rows)
+                series.append((path, tool.label.replace("\\|", "|"), tools.index(tool) + 1))
+        panels.append((title, series))
+    styles = {  # one colour per program in every panel; the floors dashed
+        "duzere": "#8e24aa", "duzere-noprobe": "#ce93d8", "duzere-j1": "#4a148c", "img2pdf": "#1e88e5",
+        "mutool": "#fb8c00", "pillow": "#43a047", "imagemagick": "#e53935", "graphicsmagick": "#795548",
+        "cat": "#000000", "djpeg1": "#616161", "djpegN": "#9e9e9e",
+    }
+    largest = max(j.count for j in jobs if j.scaling) if any(j.scaling for j in jobs) else 1
+    script = [
+        "set terminal pngcairo size 1400,1150 font 'DejaVu Sans,10'",
+        f"set output '{chart_path}'",
+        "set multiplot layout 2,2",
+        "set grid",
+        "set key outside below center horizontal font ',9' maxrows 4",
+        "set logscale y",
+        "set format y '%g'",
+        "set xlabel 'files'",
+        f"set xrange [0:{largest * 1.05:.0f}]",
+        "set xtics (" + ", ".join(str(n) for n in sorted({j.count for j in jobs if j.scaling})) + ")",
+    ]
+    for index, tool in enumerate(tools, start=1):
+        dash = 2 if tool.kind == "floor" else 1
+        script.append(f"set linetype {index} lc rgb '{styles.get(tool.key, '#000000')}' lw 2 pt 7 ps 0.8 dt {dash}")
+    for title, series in panels:
+        for column, what in ((2, "wall time (s)"), (3, "peak memory (MiB)")):
+            script.append(f"set title '{title}: {what}'")
+            script.append(f"set ylabel '{what}'")
+            if not series:
+                script.append("plot 1/0 notitle")
+                continue
+            plots = [
+                f"'{path}' using 1:{column} with linespoints lt {lt} title '{label}'" for path, label, lt in series
+            ]
+            script.append("plot " + ", ".join(plots))
+    script.append("unset multiplot")
+    script_path = os.path.join(data_dir, "chart.gp")
+    with open(script_path, "w") as handle:
+        handle.write("\n".join(script) + "\n")
+    if subprocess.run(["gnuplot", script_path]).returncode != 0:
+        print(f"NOTE: gnuplot failed on {script_path}: no chart", flush=True)
+        return False
+    return True
+
+
+def WriteReport(args, jobs, tools, sets, results, facts, versions, described, elapsed, report_path, chart_path, charted):
+    today = datetime.date.today().isoformat()
+    command = "bench/compare/run.sh" + ("" if not args.argv else " " + " ".join(shlex.quote(a) for a in args.argv))
+    lines = [
+        "# Performance",
+        "",
+        f"duzere-cli beside other programs that put images into one PDF, measured on {today} with:",
+        "",
+        f"    {command}",
+        "",
+        f"Machine: {facts['cores']} cores (`nproc`), {facts['memory_gib']:.1f} GiB of memory, {facts.get('cpu', '?')}, "
+        f"Linux {facts['kernel']}; load average {facts['load'][0]:.1f} when the run began (the machine is shared). "
+        f"Every figure is the median of {args.reps} run{'s' if args.reps != 1 else ''}; the whole run took "
+        f"{elapsed / 60:.1f} minutes.",
+        "",
+        "Wall time is the elapsed time; CPU time is user + system time of the program and every process it "
+        "waited for; peak memory is the largest resident set of any one of those processes (for the floor "
+        "that runs a process per core, of one of them); output is the PDF's size, or the JPEGs' total for "
+        "the djpeg floors. × is the figure divided by duzere-cli's (with its default settings plus the "
+        "job's own) on the same job; above 1 means more time, memory or bytes than duzere-cli.",
+        "",
+        "## Wall time in seconds",
+        "",
+        SummaryTable(jobs, tools, results),
+        "",
+    ]
+    if charted:
+        lines += [
+            "## Scaling with the number of files",
+            "",
+            f"![Wall time and peak memory against the number of files]({os.path.basename(chart_path)})",
+            "",
+            "The time and memory axes are logarithmic; the floors are dashed.",
+            "",
+        ]
+    lines += ["## The jobs", ""]
+    for job in jobs:
+        lines += [f"### {job.key}: {job.title}", "", f"Input: {DescribeSet(sets, job.source, job.count)}. {job.remark}", ""]
+        lines += [JobTable(job, tools, results[job.key]), ""]
+    lines += [
+        "## The corpus",
+        "",
+        "Made by `bench/compare/corpus.py` into `build/bench-corpus` (not in git) from the photos and artwork "
+        "of Debian's wallpaper packages: "
+        + ", ".join(f"{name} {version}" for name, version in described["packages"].items())
+        + ". Symbolic links to the same picture and the packages' preview images are left out.",
+        "",
+        f"- `jpeg`: the real JPEG photos, {DescribeSet(sets, 'jpeg', None)}. Left out: "
+        + (", ".join(f"`{n}`" for n in described["left_out"]) or "none")
+        + " (not 3-component colour; duzere-cli skips such JPEGs when it passes JPEG data through).",
+        f"- `png`: every real PNG, {DescribeSet(sets, 'png', None)}, alpha and grey-with-alpha ones included.",
+        f"- `png-opaque`: the PNGs with 8-bit grey, RGB or palette pixels, no alpha, no transparency chunk "
+        f"and no interlacing (read from the PNG header), {DescribeSet(sets, 'png-opaque', None)}.",
+        f"- `derived`: {DescribeSet(sets, 'derived', None)}, cut and scaled by `convert-im6.q16` from "
+        f"{described['derived_sources']} sources (the colour JPEGs, the PNGs on white and the "
+        f"{described['webp_sources']} WebP wallpapers of gnome-backgrounds): a random crop of 45-100 % in one of "
+        "seven shapes, scaled to 1-4 megapixels, written at JPEG quality 82-95 (seeded, so every machine gets "
+        "the same files). The 50 and 150 file jobs take the first files of the 300.",
+        "",
+        "## How each program is run",
+        "",
+        "| program | version | pass-through | quality 90 | lossless |",
+        "|---|---|---|---|---|",
+    ]
+    version_of = {
+        "duzere": "duzere-cli",
+        "img2pdf": "img2pdf",
+        "mutool": "mutool",
+        "pillow": "Pillow",
+        "imagemagick": "ImageMagick",
+        "graphicsmagick": "GraphicsMagick",
+        "djpeg1": "cjpeg",
+        "djpegN": "cjpeg",
+    }
+    for tool in tools:
+        cells = []
+        for mode in ("pass", "q90", "lossless"):
+            text = ""
+            for job in jobs:
+                entry = results[job.key].get(tool.key, {})
+                if job.mode == mode and entry.get("command"):
+                    text = f"`{Escape(entry['command'])}`"
+                    break
+            if not text:
+                for job in jobs:
+                    entry = results[job.key].get(tool.key, {})
+                    if job.mode == mode and entry.get("status") in ("n/a", "missing"):
+                        text = Escape(entry["note"])
+                        break
+            cells.append(text)
+        version = Escape(versions.get(version_of.get(tool.key, ""), ""))
+        lines.append(f"| {tool.label} | {version} | " + " | ".join(cells) + " |")
+    lines += [
+        "",
+        "`INPUTS...` stands for the job's files, `OUT` for a fresh output folder. duzere-cli reads a private, "
+        "empty settings file, so its defaults apply (one page per image at the image's size, `JpgQuality=8` "
+        "meaning quality 90) and the user's settings are not touched. ImageMagick reads a private policy "
+        "(PDF allowed, memory 4 GiB, map 8 GiB, area 2 GP) through `MAGICK_CONFIGURE_PATH` and "
+        "`XDG_CONFIG_HOME`; GraphicsMagick gets the same memory and map limits through `MAGICK_LIMIT_MEMORY` "
+        "and `MAGICK_LIMIT_MAP`. Both use their usual threads. The inputs are read once before the first run, "
+        f"so every program reads them from the page cache. Each run is stopped after {args.timeout:.0f} s.",
+        "",
+    ]
+    notes = Oddities(jobs, tools, results)
+    if notes:
+        lines += ["## Failures and remarks", ""] + [f"- {n}" for n in notes] + [""]
+    os.makedirs(os.path.dirname(report_path), exist_ok=True)
+    with open(report_path, "w") as handle:
+        handle.write("\n".join(lines))
+    return "\n".join(lines)
+
+
+def Oddities(jobs, tools, results):
+    notes = []
+    for job in jobs:
+        for tool in tools:
+            entry = results[job.key].get(tool.key)
+            if entry and entry["status"] in ("failed", "timed out"):
+                notes.append(f"{tool.label} on {job.key}: {entry['status']}: {Escape(entry['note'])}")
+    return notes
+
+
+def WriteMagickPolicy(work):
+    folder = os.path.join(work, "magick")
+    os.makedirs(os.path.join(folder, "ImageMagick"), exist_ok=True)
+    with open(os.path.join(folder, "ImageMagick", "policy.xml"), "w") as handle:
+        handle.write(MAGICK_POLICY)
+    temporary = os.path.join(work, "magick-tmp")
+    os.makedirs(temporary, exist_ok=True)
+    # The policy is read first from MAGICK_CONFIGURE_PATH (limits: the first value wins) and last
+    # from XDG_CONFIG_HOME (rights: the last matching rule wins), so both name the private folder.
+    return {
+        "MAGICK_CONFIGURE_PATH": os.path.join(folder, "ImageMagick"),
+        "XDG_CONFIG_HOME": folder,
+        "MAGICK_TMPDIR": temporary,
+        "MAGICK_TEMPORARY_PATH": temporary,
+        "MAGICK_LIMIT_MEMORY": "4GiB",
+        "MAGICK_LIMIT_MAP": "8GiB",
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cli", required=True, help="the duzere-cli to measure")
+    parser.add_argument("--corpus", required=True, help="the corpus cache folder")
+    parser.add_argument("--work", required=True, help="a scratch folder for outputs and logs")
+    parser.add_argument("--quick", action="store_true", help="10/25/50 files, at most 10 real ones, one run")
+    parser.add_argument("--reps", type=int, help="runs per tool and job (default 3, 1 with --quick)")
+    parser.add_argument("--timeout", type=float, default=600, help="seconds before a run is stopped (600)")
+    parser.add_argument("--only", help="comma-separated job names to run (default all)")
+    parser.add_argument("--docs", help="folder for performance.md and the chart "
+                        "(default docs/ for a full run, the scratch folder for a partial one)")
+    parser.add_argument("--report-only", action="store_true",
+                        help="write the report and chart again from the last run's results.json")
+    parser.add_argument("--started", type=float, help="when run.sh began, seconds since the epoch")
+    parser.add_argument("--argv", nargs=argparse.REMAINDER, default=[], help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    results_path = os.path.join(work, "results.json")
+    stored = None
+    if args.report_only:
+        with open(results_path) as handle:
+            stored = json.load(handle)
+        for key in ("quick", "only", "reps", "timeout", "argv"):
+            setattr(args, key, stored[key])
+    if args.reps is None:
+        args.reps = 1 if args.quick else 3
+    started = args.started or time.time()
+
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit(f"{GNU_TIME} is missing: install Debian's time package")
+    os.makedirs(os.path.join(work, "logs"), exist_ok=True)
+    magick_env = WriteMagickPolicy(work)
+    env = dict(os.environ)
+    env.update(magick_env)
+
+    jobs = MakeJobs(args.quick)
+    if args.only:
+        wanted = set(args.only.split(","))
+        unknown = wanted - {j.key for j in jobs}
+        if unknown:
+            sys.exit(f"unknown jobs: {', '.join(sorted(unknown))}; known: {', '.join(j.key for j in jobs)}")
+        jobs = [j for j in jobs if j.key in wanted]
+    partial = args.quick or args.only or args.reps < 3
+    docs = os.path.abspath(args.docs or (work if partial else os.path.join(ROOT, "docs")))
+
+    derived_count = max([j.count for j in MakeJobs(args.quick) if j.source == "derived"])
+    sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env)
+    for key in sets:
+        print(f"[corpus] {key}: {DescribeSet(sets, key, None)}", flush=True)
+    if not args.report_only:
+        for files in sets.values():  # into the page cache, so no program pays for the first read
+            subprocess.run(["cat", *files], stdout=subprocess.DEVNULL, check=True)
+
+    settings_file = os.path.join(work, "duzere.ini")
+    with open(settings_file, "w"):
+        pass
+    cli = os.path.abspath(args.cli)
+    if stored is not None:
+        facts, versions, results, elapsed = stored["facts"], stored["versions"], stored["results"], stored["elapsed"]
+        tools = MakeTools(cli, settings_file, stored["cli_has_jobs"])
+    else:
+        has_jobs = CliAcceptsJobs(cli)
+        if not has_jobs:
+            print("NOTE: duzere-cli takes no -j option yet: no one-process run of it", flush=True)
+        tools = MakeTools(cli, settings_file, has_jobs)
+        facts = MachineFacts()
+        versions = Versions(cli)
+        results = RunAll(jobs, tools, sets, work, args.reps, args.timeout, env)
+        elapsed = time.time() - started
+        with open(results_path, "w") as handle:
+            json.dump(
+                {
+                    "facts": facts,
+                    "versions": versions,
+                    "results": results,
+                    "elapsed": elapsed,
+                    "quick": args.quick,
+                    "only": args.only,
+                    "reps": args.reps,
+                    "timeout": args.timeout,
+                    "argv": args.argv,
+                    "cli_has_jobs": has_jobs,
+                },
+                handle,
+                indent=1,
+            )
+
+    os.makedirs(docs, exist_ok=True)
+    chart_path = os.path.join(docs, "performance-scaling.png")
+    charted = WriteChart(jobs, tools, results, chart_path, work)
+    report_path = os.path.join(docs, "performance.md")
+    text = WriteReport(args, jobs, tools, sets, results, facts, versions, described, elapsed, report_path, chart_path, charted)
+    print()
+    print(text)
+    print()
+    print(f"Report: {report_path}" + (f"; chart: {chart_path}" if charted else ""))
+    print(f"The run took {elapsed / 60:.1f} minutes.")
+
+
+if __name__ == "__main__":
+    main()
