@@ -30,6 +30,7 @@ BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& it
     BuildContext context{settings, items, progress, messages, log};
     context.replaceExistingPdf = rules.replaceExistingPdf;
     context.waitForOtherRun = rules.waitForOtherRun;
+    context.prepareThreads = rules.prepareThreads;
     BuildOutcome outcome;
     outcome.result = BuildPdf(context, pdfPath);
     const QFileInfo pdf(pdfPath);

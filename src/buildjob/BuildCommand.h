@@ -30,6 +30,8 @@ struct BuildOutcome {
 struct BuildTargetRules {
     bool replaceExistingPdf = true;
     bool waitForOtherRun = false;
+    // Threads that prepare pages; 0 for one per core.
+    int prepareThreads = 0;
 };
 
 // The message for a PDF path that cannot be created: the path and the

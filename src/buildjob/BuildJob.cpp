@@ -2,6 +2,7 @@
 
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PageGeometry.h"
+#include "buildjob/PreparationQueue.h"
 #include "filelist/NumberFormat.h"
 #include "pdfwriter/PdfWriter.h"
 #include "platform/MessageCapture.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 
 QString CreatorText() {
     return ProgramTitle() + QStringLiteral(" (x64)");
@@ -249,27 +251,48 @@ BuildRun::Exit BuildRun::buildPages() {
 
     m_freeMemory = progress.GetFreeMemory();
     m_memoryThreshold = m_freeMemory / 20;
+
+    // The pages are prepared on worker threads ahead of this loop, which adds
+    // them in list order: the PDF is the same whatever order they finish in.
+    // The pages being prepared share half the memory available.
+    const int threads = PreparationQueue::ThreadCount(m_context.prepareThreads);
+    std::optional<PreparationQueue> queue;
+    queue.emplace(
+        items.size(),
+        [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
+        [&items, options](size_t index) { return PreparationBytes(items[index].path, options); },
+        threads, PreparationQueue::Lookahead(threads), m_freeMemory / 2);
+
     int itemCounter = 0;
     for (const FileItem& item : items) {
         // A failed memory reading keeps the previous one.
         if (const int64_t free = progress.GetFreeMemory(); free > 0) {
             m_freeMemory = free;
         }
+        const auto index = static_cast<size_t>(itemCounter);
         ++itemCounter;
         progress.UpdateProgress(QStringLiteral("Building PDF ...  ( Free memory = ") +
                                     FormatSize(m_freeMemory, 2) + QStringLiteral(" )"),
                                 itemCounter, itemCount, item.name);
 
         const QString path = item.path;
-        // What the image libraries say while this file is read belongs to its page.
-        QStringList libraryMessages;
-        PreparedPage page = progress.Prepare([path, options, &libraryMessages] {
-            const platform::ThreadMessageCapture capture;
-            PreparedPage prepared = PreparePageImage(path, options);
-            libraryMessages = capture.messages();
-            return prepared;
-        });
-        for (const QString& message : libraryMessages) {
+        // A page not ready yet is waited for off the caller's thread, so that
+        // the window keeps painting.
+        PreparationQueue::Result prepared;
+        if (queue->isReady(index)) {
+            prepared = queue->take(index);
+        } else {
+            QStringList libraryMessages;
+            prepared.page = progress.Prepare([&queue, index, &libraryMessages] {
+                PreparationQueue::Result taken = queue->take(index);
+                libraryMessages = std::move(taken.libraryMessages);
+                return std::move(taken.page);
+            });
+            prepared.libraryMessages = std::move(libraryMessages);
+        }
+        PreparedPage& page = prepared.page;
+        // What the image libraries said while this file was read belongs to its page.
+        for (const QString& message : prepared.libraryMessages) {
             LogLibraryMessage(m_context.log, path, message);
         }
         switch (page.outcome) {
@@ -307,6 +330,12 @@ BuildRun::Exit BuildRun::buildPages() {
             break;
         }
     }
+    // After a stop the pages in hand are finished and dropped, the window
+    // painting meanwhile.
+    progress.Prepare([&queue] {
+        queue.reset();
+        return PreparedPage();
+    });
 
     progress.RemoveProgressBar();
     if (!m_cancelRequested) {

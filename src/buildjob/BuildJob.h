@@ -30,6 +30,9 @@ struct BuildContext {
     // While another run writes the same PDF: wait for it, polling Cancel
     // (true), or report it at once (false).
     bool waitForOtherRun = false;
+    // Worker threads that prepare pages ahead of the assembly; 0 for one per
+    // core. The PDF is the same for every count.
+    int prepareThreads = 0;
 };
 
 // Turns every item into one page of the PDF at pdfPath, in list order. 1 when

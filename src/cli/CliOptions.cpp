@@ -1,5 +1,12 @@
 #include "cli/CliOptions.h"
 
+namespace {
+
+// More threads than this only cost memory.
+constexpr int kMostJobs = 1024;
+
+} // namespace
+
 QString CliUsageText() {
     return QStringLiteral(
         "Usage: duzere-cli [options] -o OUTPUT.pdf PATH...\n"
@@ -19,6 +26,8 @@ QString CliUsageText() {
         "  --list-settings   print every key with its range, its default and the value this\n"
         "                    run would use, and end\n"
         "  -f, --force       overwrite an existing OUTPUT\n"
+        "  -j, --jobs N      prepare pages on N threads (default: one per core); the PDF\n"
+        "                    is the same for every N\n"
         "  -q, --quiet       print only what went wrong: no progress and no summary\n"
         "  -v, --verbose     also print the warnings of Qt and of the image libraries, which\n"
         "                    are otherwise only written into the build log\n"
@@ -97,6 +106,22 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString&
                 return false;
             }
             options.assignments.append(assignment);
+        } else if (name == QStringLiteral("-j") || name == QStringLiteral("--jobs")) {
+            QString value;
+            if (!takeValue(value)) {
+                return false;
+            }
+            bool ok = false;
+            const int jobs = value.toInt(&ok);
+            if (!ok || jobs < 1 || jobs > kMostJobs) {
+                errorText =
+                    QStringLiteral("option %1 needs a number of threads from 1 to %2, not %3")
+                        .arg(name)
+                        .arg(kMostJobs)
+                        .arg(value);
+                return false;
+            }
+            options.jobs = jobs;
         } else if (name == QStringLiteral("-f") || name == QStringLiteral("--force")) {
             if (!refuseValue()) {
                 return false;

@@ -9,6 +9,7 @@ struct CliOptions {
     QString settingsFile;    // empty: the program's own settings file
     QStringList assignments; // KEY=VALUE, in the order given
     QStringList paths;
+    int jobs = 0; // threads that prepare pages; 0 for one per core
     bool force = false;
     bool quiet = false;
     bool verbose = false;

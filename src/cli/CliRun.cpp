@@ -270,6 +270,7 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
     BuildTargetRules rules;
     rules.replaceExistingPdf = options.force;
     rules.waitForOtherRun = true;
+    rules.prepareThreads = options.jobs;
     const BuildOutcome outcome = RunBuildCommand(settings, list.items(), output, ui, ui, rules);
     if (ui.fatalErrorReported() || outcome.result == 0) {
         return kExitFailed;
