@@ -2,6 +2,7 @@
 
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImagePreparation.h"
+#include "imaging/PngPassThrough.h"
 #include "imaging/Transparency.h"
 #include "imaging/UprightImage.h"
 
@@ -36,6 +37,38 @@ int JpegColour(const imaging::ImageBitmap& bitmap) {
     default:
         return 1;
     }
+}
+
+// The colour of PNG data passed through as the writer declares it: 1 RGB,
+// 2 palette, 3 grey.
+int PngColour(imaging::PngPassThroughColour colour) {
+    switch (colour) {
+    case imaging::PngPassThroughColour::Palette:
+        return 2;
+    case imaging::PngPassThroughColour::Grey:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+// Lossless pages of an opaque 8-bit PNG that is neither scaled nor turned take
+// the file's compressed pixels as they are: decoding and compressing them
+// again would only cost time and, mostly, bytes. False when the file must be
+// decoded after all.
+bool TakePngAsStored(const std::string& path, PreparedPage& page) {
+    std::vector<uint8_t> data;
+    if (!imaging::LoadFileToMemory(path, data)) {
+        return false;
+    }
+    const imaging::PngPassThroughColour colour = imaging::PngPassThroughColourOf(data);
+    if (colour == imaging::PngPassThroughColour::None) {
+        return false;
+    }
+    page.kind = 2;
+    page.colour = PngColour(colour);
+    page.data = std::move(data);
+    return true;
 }
 
 } // namespace
@@ -90,6 +123,18 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         return page;
     }
 
+    const bool scaled = options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+    if (!options.jpegCompression && !scaled && orientation == 1 &&
+        bitmap.format() == ImageFormat::Png && TakePngAsStored(encodedPath, page)) {
+        bitmap.release();
+        page.outcome = PreparedOutcome::Ready;
+        page.width = static_cast<float>(width);
+        page.height = static_cast<float>(height);
+        page.dataWidth = page.width;
+        page.dataHeight = page.height;
+        return page;
+    }
+
     QImage alpha;
     status = RedrawImageOnPaper(bitmap, options.transparencyMode, alpha);
     if (status == IMAGING_OK && orientation != 1) {
@@ -109,7 +154,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
 
     int pageWidth = width;
     int pageHeight = height;
-    if (options.imageScaling < 100 && width > options.resizeOnlyIfWider) {
+    if (scaled) {
         const double factor = static_cast<double>(options.imageScaling) / 100.0;
         // A side reduced below one pixel keeps one: no image may vanish.
         pageWidth = std::max(1, static_cast<int>(width * factor));

@@ -40,7 +40,8 @@ struct PreparedPage {
     int64_t sourceSize = -1; // bytes of the file
 
     // What only the writer's extended image call takes.
-    int colour = 1;            // of the data: 1 RGB, 3 grey (JPEG only), 4 CMYK (JPEG only)
+    // Of the data: 1 RGB, 2 palette (PNG only), 3 grey, 4 CMYK (JPEG only).
+    int colour = 1;
     bool invertedInks = false; // CMYK JPEG data with inverted inks
     // The EXIF orientation of data passed through as it is stored; width and
     // height above are the upright picture's, dataWidth and dataHeight the

@@ -105,10 +105,18 @@ PreparationQueue::Result PreparationQueue::take(size_t index) {
     Q_ASSERT(index == m_nextToTake && index < m_results.size());
     if (m_nextToStart <= index) {
         // No worker has it: it is made here, and the workers go on after it.
+        // Nothing else is in hand then; the workers count it against the budget.
         m_nextToStart = index + 1;
+        lock.unlock();
+        const int64_t cost = std::max<int64_t>(m_cost ? m_cost(index) : 0, 0);
+        lock.lock();
+        ++m_inFlight;
+        m_bytesInFlight += cost;
         lock.unlock();
         Result result = prepare(index);
         lock.lock();
+        --m_inFlight;
+        m_bytesInFlight -= cost;
         m_nextToTake = index + 1;
         m_changed.notify_all();
         return result;

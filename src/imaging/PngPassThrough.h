@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Whether a PNG file's compressed pixel stream can go into a PDF as it is,
+// checked from the file's bytes without decoding a pixel.
+
+namespace imaging {
+
+// How the pixels of a PNG that can pass through are stored.
+enum class PngPassThroughColour {
+    None, // the file cannot pass through
+    Rgb,
+    Palette,
+    Grey,
+};
+
+// The colour of the PNG in data when its pixels can go into a PDF as they are
+// stored: 8-bit truecolour, greyscale or palette samples, not interlaced, no
+// alpha and no transparency chunk, and a file whose structure is whole (every
+// chunk within the file with its checksum right, a palette before the pixels
+// of a palette image, an end chunk) and whose pixel stream inflates to exactly
+// the rows the header declares, each with a filter the format defines. None
+// otherwise, for a file that must be decoded (or is damaged).
+PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data);
+
+} // namespace imaging
