@@ -1,6 +1,10 @@
 #include "buildjob/BuildJob.h"
 
-#include "BuildTestSupport.h"
+#include "BuildLogLines.h"
+#include "E2eFixtures.h"
+#include "PdfTools.h"
+#include "PixelComparison.h"
+#include "QtPdfReaders.h"
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PagePreparation.h"
 #include "filelist/NumberFormat.h"
@@ -14,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 
@@ -143,18 +147,19 @@ class BuildJobTest : public testing::Test {
 };
 
 TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
-    const QString jpeg = Fixture("quad.jpg");
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    const QString jpeg = E2eFixture("quad.jpg");
     qint64 lowQualitySize = 0;
     for (const int quality : {1, 10}) {
         SCOPED_TRACE(quality);
         settings.JpgQuality = quality;
         ASSERT_EQ(Build({jpeg}), 1);
         ASSERT_TRUE(PassesQpdfCheck(pdf));
-        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0].filter, "DCTDecode");
         EXPECT_TRUE(images[0].data.startsWith("\xff\xd8"));
-        EXPECT_NE(images[0].data, ReadAll(jpeg)) << "re-encoded, not passed through";
+        EXPECT_NE(images[0].data, ReadFile(jpeg)) << "re-encoded, not passed through";
         EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
         EXPECT_EQ(ItemLines(Log()), QStringList{PageLine(1, jpeg, images[0].data.size())});
         EXPECT_TRUE(HasSummary(Log(), 1, 0, 0));
@@ -168,13 +173,14 @@ TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
 }
 
 TEST_F(BuildJobTest, StoresPngDataLosslessly) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Mutool);
     settings.JpgCompression = 0;
     QImage noise;
     const QString noisy = WriteNoiseImage(QStringLiteral("noise.png"), 61, 37, noise);
-    ASSERT_EQ(Build({noisy, Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({noisy, E2eFixture("quad.png")}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
 
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].filter, "FlateDecode");
     EXPECT_EQ(std::make_pair(images[0].width, images[0].height), std::make_pair(61, 37));
@@ -194,15 +200,17 @@ TEST_F(BuildJobTest, StoresPngDataLosslessly) {
     const QStringList lines = ItemLines(Log());
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[OK] Page 1: %1 (").arg(noisy)));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[OK] Page 2: %1 (").arg(Fixture("quad.png"))));
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("[OK] Page 2: %1 (").arg(E2eFixture("quad.png"))));
     EXPECT_TRUE(Log().contains(QStringLiteral("Image compression = PNG (lossless)")));
 }
 
 TEST_F(BuildJobTest, EveryImageFormatBecomesAPage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
     const QStringList names = {"quad.jpg", "quad.png", "quad.bmp", "quad.tif", "quad.gif"};
     QStringList paths;
     for (const QString& name : names) {
-        paths.append(Fixture(name));
+        paths.append(E2eFixture(name));
     }
     ASSERT_EQ(Build(paths), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
@@ -215,17 +223,19 @@ TEST_F(BuildJobTest, EveryImageFormatBecomesAPage) {
 }
 
 TEST_F(BuildJobTest, PassesRgbJpegsThroughAndSkipsGreyAndCmykOnes) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
     settings.JpgNoRecompression = 1;
     settings.ImageScaling = 50; // never applies to a file passed through
-    const QString jpeg = Fixture("quad.jpg");
-    const QStringList paths = {jpeg, Fixture("grey.jpg"), Fixture("cmyk.jpg"), Fixture("wide.png")};
+    const QString jpeg = E2eFixture("quad.jpg");
+    const QStringList paths = {jpeg, E2eFixture("grey.jpg"), E2eFixture("cmyk.jpg"),
+                               E2eFixture("wide.png")};
     ASSERT_EQ(Build(paths), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
 
-    const QByteArray bytes = ReadAll(pdf);
+    const QByteArray bytes = ReadFile(pdf);
     const std::vector<PdfImageObject> images = ImageObjects(bytes);
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0].data, ReadAll(jpeg));
+    EXPECT_EQ(images[0].data, ReadFile(jpeg));
     EXPECT_EQ(PageSizes(pdf), (std::vector<QSizeF>{{200, 100}, {200, 150}}));
     EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
 
@@ -243,13 +253,14 @@ TEST_F(BuildJobTest, PassesRgbJpegsThroughAndSkipsGreyAndCmykOnes) {
 }
 
 TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
-    ASSERT_EQ(Build({Fixture("grey.jpg"), Fixture("cmyk.jpg")}), 1);
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    ASSERT_EQ(Build({E2eFixture("grey.jpg"), E2eFixture("cmyk.jpg")}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     ASSERT_EQ(PageSizes(pdf).size(), 2u);
 
     // Grey stays grey, as the file's own decoder shows it.
     const QImage page = RenderPage(pdf, 1);
-    const QImage source = QImage(Fixture("grey.jpg")).convertToFormat(QImage::Format_RGB888);
+    const QImage source = QImage(E2eFixture("grey.jpg")).convertToFormat(QImage::Format_RGB888);
     for (const QPoint at : {QPoint(50, 25), QPoint(150, 25), QPoint(50, 75), QPoint(150, 75)}) {
         const QRgb seen = page.pixel(at);
         EXPECT_TRUE(qRed(seen) == qGreen(seen) && qGreen(seen) == qBlue(seen))
@@ -261,6 +272,7 @@ TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
 }
 
 TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
     // wide.png is 401 x 301.
     QImage thin(5, 40, QImage::Format_RGB888);
     thin.fill(QColor(0x33, 0x66, 0xcc));
@@ -272,11 +284,11 @@ TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
         int64_t onlyIfWider;
         QSizeF page;
     } cases[] = {
-        {Fixture("wide.png"), 50, 0, {200, 150}},   // halves truncate
-        {Fixture("wide.png"), 50, 400, {200, 150}}, // 401 is wider than 400
-        {Fixture("wide.png"), 50, 401, {401, 301}}, // as wide as the limit: kept
-        {Fixture("wide.png"), 100, 0, {401, 301}},
-        {Fixture("wide.png"), 10, 0, {40, 30}},
+        {E2eFixture("wide.png"), 50, 0, {200, 150}},   // halves truncate
+        {E2eFixture("wide.png"), 50, 400, {200, 150}}, // 401 is wider than 400
+        {E2eFixture("wide.png"), 50, 401, {401, 301}}, // as wide as the limit: kept
+        {E2eFixture("wide.png"), 100, 0, {401, 301}},
+        {E2eFixture("wide.png"), 10, 0, {40, 30}},
         {thinPath, 10, 0, {1, 4}}, // half a pixel wide keeps one
     };
     for (const auto& c : cases) {
@@ -287,7 +299,7 @@ TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
         ASSERT_EQ(Build({c.image}), 1) << messages.texts.join('\n').toStdString();
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>{c.page});
-        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(QSizeF(images[0].width, images[0].height), c.page);
         const QImage page = RenderPage(pdf, 1);
@@ -300,6 +312,7 @@ TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
 }
 
 TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext);
     const struct {
         int64_t format;
         float width;
@@ -308,7 +321,7 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
         {1, 595.28f, 841.89f}, {2, 841.89f, 1190.55f}, {3, 612.0f, 792.0f}, {4, 612.0f, 1008.0f}};
     enum Line { NoLine, Header, Footer };
     settings.HeaderDisplayWhat = 1;
-    const QString image = Fixture("quad.png");
+    const QString image = E2eFixture("quad.png");
     for (const auto& format : formats) {
         for (const int64_t orientation : {1, 2}) {
             for (const Line line : {NoLine, Header, Footer}) {
@@ -342,8 +355,7 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
                 const QRect bottomBand(0, page.height() - band, page.width(), band);
                 EXPECT_EQ(HasDarkPixels(page, topBand), line == Header);
                 EXPECT_EQ(HasDarkPixels(page, bottomBand), line == Footer);
-                const QByteArray text =
-                    RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+                const QString text = PdfText(pdf);
                 EXPECT_EQ(text.contains("quad.png"), line != NoLine) << text.toStdString();
                 EXPECT_EQ(ItemLines(Log()).size(), 1);
             }
@@ -352,29 +364,29 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
 }
 
 TEST_F(BuildJobTest, PaperlessPagesTakeTheImageSizeInBothOrientations) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext);
     settings.PaperFormat = 5;
     settings.DisplayHeader = 1; // never drawn on a Paperless page
     for (const int64_t orientation : {1, 2}) {
         SCOPED_TRACE(orientation);
         settings.PaperOrientation = orientation;
-        ASSERT_EQ(Build({Fixture("quad.png"), Fixture("wide.png")}), 1);
+        ASSERT_EQ(Build({E2eFixture("quad.png"), E2eFixture("wide.png")}), 1);
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         EXPECT_EQ(PageSizes(pdf), (std::vector<QSizeF>{{200, 100}, {401, 301}}));
         EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
-        EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
-                        .out.trimmed()
-                        .isEmpty());
+        EXPECT_TRUE(PdfText(pdf).trimmed().isEmpty());
         EXPECT_FALSE(Log().contains(QStringLiteral("Orientation = Portrait")));
         EXPECT_TRUE(Log().contains(QStringLiteral("Paper format = Paperless")));
     }
 }
 
 TEST_F(BuildJobTest, TheSameFileTwiceIsStoredOnce) {
-    const QString image = Fixture("quad.jpg");
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    const QString image = E2eFixture("quad.jpg");
     ASSERT_EQ(Build({image, image}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 2u);
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 2), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
     EXPECT_EQ(ItemLines(Log()), QStringList({PageLine(1, image, images[0].data.size()),
@@ -382,9 +394,10 @@ TEST_F(BuildJobTest, TheSameFileTwiceIsStoredOnce) {
 }
 
 TEST_F(BuildJobTest, ReportsMissingAndNonImageFiles) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
     const QString missing = Path(QStringLiteral("gone.jpg"));
-    const QString text = Fixture("not-an-image.txt");
-    const QString image = Fixture("quad.png");
+    const QString text = E2eFixture("not-an-image.txt");
+    const QString image = E2eFixture("quad.png");
     ASSERT_EQ(Build({missing, image, text}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
@@ -393,7 +406,7 @@ TEST_F(BuildJobTest, ReportsMissingAndNonImageFiles) {
     // Only pages give a chance to cancel.
     EXPECT_EQ(progress.polls, 1);
 
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 1u);
     const QStringList lines = Log();
     EXPECT_EQ(ItemLines(lines),
@@ -422,10 +435,10 @@ TEST_F(BuildJobTest, LeavesNoPdfWhenEveryItemIsMissing) {
 }
 
 TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
     progress.cancelAtPoll = 1;
-    ASSERT_EQ(Build({Fixture("quad.png"), Fixture("quad.jpg"), Fixture("wide.png")}), 1);
-    EXPECT_EQ(ReadAll(pdf), "an older file");
+    ASSERT_EQ(Build({E2eFixture("quad.png"), E2eFixture("quad.jpg"), E2eFixture("wide.png")}), 1);
+    EXPECT_EQ(ReadFile(pdf), "an older file");
     EXPECT_EQ(progress.savingShown, 0);
     EXPECT_EQ(progress.counters.size(), 1);
     const QStringList lines = Log();
@@ -435,10 +448,10 @@ TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
 }
 
 TEST_F(BuildJobTest, RefusesToWriteOverAnInput) {
-    const QString input = CopyFixture(QStringLiteral("quad.png"), m_dir.path());
+    const QString input = CopyE2eFixture(QStringLiteral("quad.png"), m_dir.path());
     const QString logNamedInput =
-        CopyFixture(QStringLiteral("quad.jpg"), m_dir.path(), QStringLiteral("book.pdf.log"));
-    const QByteArray before = ReadAll(input);
+        CopyE2eFixture(QStringLiteral("quad.jpg"), m_dir.path(), QStringLiteral("book.pdf.log"));
+    const QByteArray before = ReadFile(input);
     const struct {
         QString pdfPath;
         QString item;
@@ -450,18 +463,19 @@ TEST_F(BuildJobTest, RefusesToWriteOverAnInput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pdfPath.toStdString());
         messages.texts.clear();
-        ASSERT_EQ(Build({Fixture("quad.jpg"), c.item}, c.pdfPath), 0);
+        ASSERT_EQ(Build({E2eFixture("quad.jpg"), c.item}, c.pdfPath), 0);
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_TRUE(messages.texts[0].contains(c.item));
         EXPECT_EQ(progress.windowsOpened, 0);
     }
-    EXPECT_EQ(ReadAll(input), before);
-    EXPECT_EQ(ReadAll(logNamedInput), ReadAll(Fixture("quad.jpg")));
+    EXPECT_EQ(ReadFile(input), before);
+    EXPECT_EQ(ReadFile(logNamedInput), ReadFile(E2eFixture("quad.jpg")));
     EXPECT_FALSE(QFileInfo::exists(input + ".log"));
     EXPECT_FALSE(QFileInfo::exists(Path("book.pdf")));
 }
 
 TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
     // The first reading sets the threshold at a twentieth of it; every later
     // one is below.
     const struct {
@@ -482,7 +496,8 @@ TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
         progress.freeMemory = {2000, 50};
         progress.continueOnLowMemory = c.goOn;
         settings.MemoryLoad = c.memoryLoad;
-        ASSERT_EQ(Build({Fixture("quad.png"), Fixture("quad.jpg"), Fixture("quad.gif")}), 1);
+        ASSERT_EQ(Build({E2eFixture("quad.png"), E2eFixture("quad.jpg"), E2eFixture("quad.gif")}),
+                  1);
         EXPECT_EQ(progress.lowMemoryQuestions, c.questions);
         EXPECT_EQ(log.pagesAdded, c.pages);
         EXPECT_EQ(QFileInfo::exists(pdf), c.written);
@@ -495,7 +510,7 @@ TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
 
 TEST_F(BuildJobTest, ReportsAPdfThatCannotBeWritten) {
     const QString unwritable = Path(QStringLiteral("no-such-folder/out.pdf"));
-    ASSERT_EQ(Build({Fixture("quad.png")}, unwritable), 0);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}, unwritable), 0);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].endsWith(
         QStringLiteral("\r\nDo you have the PDF already open in the reader ?")))
@@ -507,12 +522,12 @@ TEST_F(BuildJobTest, CleansUpAfterTheRun) {
     settings.DeleteLogIfSuccessful = 1;
     settings.RememberLastDirectory = 1;
     settings.LastDirectory.clear();
-    ASSERT_EQ(Build({Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 1);
     EXPECT_TRUE(QFileInfo::exists(pdf));
     EXPECT_FALSE(QFileInfo::exists(pdf + ".log")) << "a run without errors deletes its log";
     EXPECT_EQ(settings.LastDirectory, m_dir.path() + '/');
 
-    ASSERT_EQ(Build({Fixture("quad.png"), Path("gone.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("quad.png"), Path("gone.png")}), 1);
     EXPECT_TRUE(QFileInfo::exists(pdf + ".log")) << "a run with errors keeps its log";
 }
 
@@ -532,7 +547,7 @@ TEST(BuildPagePreparation, GivesTheSameResultOnSeveralThreads) {
     std::vector<Job> jobs;
     for (const PageImageOptions& options : variants) {
         for (const QString& name : names) {
-            jobs.push_back({Fixture(name), options});
+            jobs.push_back({E2eFixture(name), options});
         }
     }
     std::vector<PreparedPage> serial;

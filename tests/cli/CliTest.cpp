@@ -1,10 +1,14 @@
-#include "buildjob/BuildTestSupport.h"
+#include "BuildLogLines.h"
+#include "E2eFixtures.h"
+#include "PdfTools.h"
+#include "QtPdfReaders.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -12,7 +16,7 @@
 #include <csignal>
 #include <sys/types.h>
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 
@@ -101,7 +105,7 @@ TEST_F(CliTest, VersionIsTheProgramTitle) {
 }
 
 TEST_F(CliTest, UsageErrorsExitWith2) {
-    const QString image = Fixture("quad.png");
+    const QString image = E2eFixture("quad.png");
     const std::vector<QStringList> cases = {
         {"--bogus", "-o", pdf, image},
         {"--set", "NoSuchKey=1", "-o", pdf, image},
@@ -122,7 +126,8 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
 }
 
 TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
-    const CliResult result = Run({"-o", pdf, Fixture("quad.png"), Fixture("quad.jpg")});
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    const CliResult result = Run({"-o", pdf, E2eFixture("quad.png"), E2eFixture("quad.jpg")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty())
         << "no progress without a terminal: " << result.err.toStdString();
@@ -136,24 +141,26 @@ TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
 }
 
 TEST_F(CliTest, AnExistingOutputNeedsForce) {
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
-    const CliResult refused = Run({"-o", pdf, Fixture("quad.png")});
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    const CliResult refused = Run({"-o", pdf, E2eFixture("quad.png")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("--force")) << refused.err.toStdString();
-    EXPECT_EQ(ReadAll(pdf), "an older file");
+    EXPECT_EQ(ReadFile(pdf), "an older file");
     EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
 
-    const CliResult forced = Run({"-f", "-o", pdf, Fixture("quad.png")});
+    const CliResult forced = Run({"-f", "-o", pdf, E2eFixture("quad.png")});
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_TRUE(PassesQpdfCheck(pdf));
 }
 
 TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
-    const QString text = Fixture("not-an-image.txt");
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
+    const QString text = E2eFixture("not-an-image.txt");
     const QString missing = Path("gone.png");
 
     // Probed at the drop, the text file is skipped there.
-    const CliResult atDrop = Run({"-o", pdf, Fixture("quad.png"), text});
+    const CliResult atDrop = Run({"-o", pdf, E2eFixture("quad.png"), text});
     EXPECT_EQ(atDrop.exitCode, 3);
     EXPECT_TRUE(
         atDrop.err.contains("Some files (1) were skipped, format not supported.\n" + text + "\n"))
@@ -164,7 +171,7 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
 
     // Unprobed, both reach the build, which reports them.
     const CliResult inBuild =
-        Run({"-f", "--set", "Preprocessing=0", "-o", pdf, Fixture("quad.png"), text, missing});
+        Run({"-f", "--set", "Preprocessing=0", "-o", pdf, E2eFixture("quad.png"), text, missing});
     EXPECT_EQ(inBuild.exitCode, 3);
     EXPECT_TRUE(inBuild.err.contains("There were some errors processing the files ...\n\n"
                                      "Files skipped : 1\n\n"
@@ -179,7 +186,7 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
 }
 
 TEST_F(CliTest, FailuresExitWith1) {
-    const CliResult nothingAdded = Run({"-o", pdf, Fixture("not-an-image.txt")});
+    const CliResult nothingAdded = Run({"-o", pdf, E2eFixture("not-an-image.txt")});
     EXPECT_EQ(nothingAdded.exitCode, 1);
     EXPECT_TRUE(nothingAdded.err.contains("No files added, format not supported.\n"));
     EXPECT_FALSE(nothingAdded.err.contains("Some files"));
@@ -187,30 +194,31 @@ TEST_F(CliTest, FailuresExitWith1) {
     EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
 
     // Unprobed files all turn out missing or unusable in the build: no PDF.
-    const CliResult noPages =
-        Run({"--set", "Preprocessing=0", "-o", pdf, Path("gone.png"), Fixture("not-an-image.txt")});
+    const CliResult noPages = Run(
+        {"--set", "Preprocessing=0", "-o", pdf, Path("gone.png"), E2eFixture("not-an-image.txt")});
     EXPECT_EQ(noPages.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_TRUE(noPages.err.contains("Files skipped : 1\n\nFiles missing : 1\n"));
     EXPECT_TRUE(HasSummary(LogLines(pdf + ".log"), 0, 1, 1));
 
     const QString unwritable = Path("no-such-folder/out.pdf");
-    const CliResult notWritten = Run({"-o", unwritable, Fixture("quad.png")});
+    const CliResult notWritten = Run({"-o", unwritable, E2eFixture("quad.png")});
     EXPECT_EQ(notWritten.exitCode, 1);
     EXPECT_TRUE(notWritten.err.contains("Do you have the PDF already open in the reader ?"))
         << notWritten.err.toStdString();
 
-    const QString input = CopyFixture("quad.png", m_dir.path());
+    const QString input = CopyE2eFixture("quad.png", m_dir.path());
     const CliResult overInput = Run({"-f", "-o", input, input});
     EXPECT_EQ(overInput.exitCode, 1);
-    EXPECT_EQ(ReadAll(input), ReadAll(Fixture("quad.png")));
+    EXPECT_EQ(ReadFile(input), ReadFile(E2eFixture("quad.png")));
     EXPECT_FALSE(QFileInfo::exists(input + ".log"));
 }
 
 TEST_F(CliTest, ReadsTheSettingsFileAndOverridesIt) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
     const QString ini = Path("custom.ini");
-    ASSERT_TRUE(WriteAll(ini, "[PDF creation]\r\nPaperFormat = 1\r\nPaperOrientation = 2\r\n"));
-    const QByteArray before = ReadAll(ini);
+    ASSERT_TRUE(WriteFile(ini, "[PDF creation]\r\nPaperFormat = 1\r\nPaperOrientation = 2\r\n"));
+    const QByteArray before = ReadFile(ini);
     const struct {
         QStringList overrides;
         QSizeF page;
@@ -222,18 +230,19 @@ TEST_F(CliTest, ReadsTheSettingsFileAndOverridesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.overrides.join(' ').toStdString());
         const CliResult result = Run(QStringList{"-f", "--settings", ini} + c.overrides +
-                                     QStringList{"-o", pdf, Fixture("quad.png")});
+                                     QStringList{"-o", pdf, E2eFixture("quad.png")});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         const std::vector<QSizeF> sizes = PageSizes(pdf);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_NEAR(sizes[0].width(), c.page.width(), 0.01);
         EXPECT_NEAR(sizes[0].height(), c.page.height(), 0.01);
     }
-    EXPECT_EQ(ReadAll(ini), before);
-    EXPECT_EQ(Run({"--settings", Path("none.ini"), "-o", pdf, Fixture("quad.png")}).exitCode, 2);
+    EXPECT_EQ(ReadFile(ini), before);
+    EXPECT_EQ(Run({"--settings", Path("none.ini"), "-o", pdf, E2eFixture("quad.png")}).exitCode, 2);
 }
 
 TEST_F(CliTest, PathsAreTakenAsOneDrop) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
     // Paperless pages take their image's size, so the page sizes tell the order.
     const auto write = [&](const QString& name, int width) {
         QImage image(width, 10, QImage::Format_RGB32);
@@ -269,7 +278,7 @@ TEST_F(CliTest, PathsAreTakenAsOneDrop) {
             widths.push_back(size.width());
         }
         EXPECT_EQ(widths, c.widths);
-        EXPECT_TRUE(ReadAll(written).contains("/Title (My Album)"));
+        EXPECT_TRUE(ReadFile(written).contains("/Title (My Album)"));
         const QStringList items = ItemLines(LogLines(written + ".log"));
         ASSERT_FALSE(items.isEmpty());
         EXPECT_TRUE(items[0].startsWith("[OK] Page 1: " + m_dir.path() + "/"))
@@ -319,10 +328,11 @@ TEST_F(CliTest, AnInterruptCancelsBetweenPages) {
 TEST_F(CliTest, ProgressIsShownOnATerminal) {
     const QString script = QStandardPaths::findExecutable("script");
     if (script.isEmpty()) {
-        GTEST_SKIP() << "no script(1) to give the program a terminal";
+        DUZERE_PREREQUISITE_MISSING("needs script(1) to give the program a terminal");
     }
-    const QString command = QStringLiteral("'%1' -o '%2' '%3' '%4'")
-                                .arg(DUZERE_CLI, pdf, Fixture("quad.png"), Fixture("quad.gif"));
+    const QString command =
+        QStringLiteral("'%1' -o '%2' '%3' '%4'")
+            .arg(DUZERE_CLI, pdf, E2eFixture("quad.png"), E2eFixture("quad.gif"));
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet);
         QFile::remove(pdf);

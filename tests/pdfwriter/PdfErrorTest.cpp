@@ -1,4 +1,5 @@
-#include "PdfTestSupport.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfError.h"
@@ -8,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -84,10 +87,10 @@ const std::vector<uint8_t> indexedPng = [] {
     const auto append = [&](const Bytes& bytes) {
         png.insert(png.end(), bytes.begin(), bytes.end());
     };
-    append(pngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0}));
-    append(pngChunk("PLTE", {1, 2, 3}));
-    append(pngChunk("IDAT", {9, 9}));
-    append(pngChunk("IEND", {}));
+    append(PngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0}));
+    append(PngChunk("PLTE", {1, 2, 3}));
+    append(PngChunk("IDAT", {9, 9}));
+    append(PngChunk("IEND", {}));
     return png;
 }();
 

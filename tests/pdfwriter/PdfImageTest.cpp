@@ -1,16 +1,19 @@
-#include "PdfTestSupport.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <string>
 
+using namespace testsupport;
+
 namespace {
 
 const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 Bytes header(uint8_t colourType, uint8_t bitDepth = 8, uint8_t interlace = 0) {
-    return pngChunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, bitDepth, colourType, 0, 0, interlace});
+    return PngChunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, bitDepth, colourType, 0, 0, interlace});
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -25,9 +28,9 @@ Bytes first(const Bytes& bytes, size_t count) {
     return Bytes(bytes.begin(), bytes.begin() + count);
 }
 
-const Bytes idat1 = pngChunk("IDAT", {1, 2, 3});
-const Bytes idat2 = pngChunk("IDAT", {4, 5});
-const Bytes iend = pngChunk("IEND", {});
+const Bytes idat1 = PngChunk("IDAT", {1, 2, 3});
+const Bytes idat2 = PngChunk("IDAT", {4, 5});
+const Bytes iend = PngChunk("IEND", {});
 
 class PdfImageTest : public PdfWriterTest {
   protected:
@@ -83,7 +86,7 @@ TEST_F(PdfImageTest, ImageNeedsAPage) {
 }
 
 TEST_F(PdfImageTest, PngWalk) {
-    const Bytes text = pngChunk("tEXt", {'k', 0, 'v'});
+    const Bytes text = PngChunk("tEXt", {'k', 0, 'v'});
     const struct {
         const char* name;
         Bytes png;
@@ -107,7 +110,7 @@ TEST_F(PdfImageTest, PngWalk) {
          0,
          {4, 5}},
         {"empty IDAT ends the walk early",
-         concat({signature, header(2), pngChunk("IDAT", {}), idat1, iend}),
+         concat({signature, header(2), PngChunk("IDAT", {}), idat1, iend}),
          5,
          1396,
          {}},
@@ -147,7 +150,7 @@ TEST_F(PdfImageTest, Palette) {
     for (int i = 0; i < 256; ++i) {
         entries.insert(entries.end(), {uint8_t(i), uint8_t(255 - i), 7});
     }
-    const Bytes png = concat({signature, header(3), pngChunk("PLTE", entries), idat1, iend});
+    const Bytes png = concat({signature, header(3), PngChunk("PLTE", entries), idat1, iend});
     ASSERT_EQ(add(png, 2, 2), 0);
     const PdfPalette& palette = *doc.images.back()->palette;
     EXPECT_EQ(palette.highestIndex, 255);
@@ -190,7 +193,7 @@ TEST_F(PdfImageTest, PixelSizeTravelsInUserUnits) {
     ASSERT_EQ(pdf_ImageFromMem("a", 1, 1, jpeg.data(), 2, pdf_PointsToMillimetres(4000),
                                pdf_PointsToMillimetres(3001), 0, 0, 10, 10),
               0);
-    ASSERT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+    ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
     EXPECT_NE(doc.images.back()->head.find("/Width 4000\n/Height 3001\n"), std::string::npos);
 }
 

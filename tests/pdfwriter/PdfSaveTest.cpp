@@ -1,11 +1,17 @@
 #include "ExpectedDocuments.h"
-#include "PdfTestSupport.h"
+#include "FileContents.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <ostream>
 #include <string>
+
+using namespace testsupport;
 
 namespace {
 
@@ -23,7 +29,7 @@ int64_t sizeOf(const std::string& text) {
 // chunks with a text chunk between them.
 std::string indexedPngStandIn() {
     const auto chunk = [](const std::string& type, const std::string& data) {
-        Bytes bytes = pngChunk(type, Bytes(data.begin(), data.end()));
+        Bytes bytes = PngChunk(type, Bytes(data.begin(), data.end()));
         return std::string(bytes.begin(), bytes.end());
     };
     const std::string header("\x00\x00\x00\x04\x00\x00\x00\x02\x08\x03\x00\x00\x00", 13);
@@ -35,12 +41,16 @@ std::string indexedPngStandIn() {
 class PdfSaveTest : public PdfWriterTest {
   protected:
     // Saves, then checks the whole file and that a strict reader accepts it.
+    // Called last in a test, so that a missing reader skips the whole test.
     void expectSavedAs(const std::string& expectedBytes, bool checkWithReader = true) {
-        const std::string path = pathFor("out.pdf");
-        ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
-        EXPECT_EQ(readFile(path), expectedBytes);
         if (checkWithReader) {
-            EXPECT_EQ(qpdfCheckFailure(path), "");
+            DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+        }
+        const std::string path = PathFor("out.pdf");
+        ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
+        EXPECT_EQ(ReadFile(path), expectedBytes);
+        if (checkWithReader) {
+            EXPECT_TRUE(PassesQpdfCheck(path));
         }
     }
 };
@@ -128,18 +138,19 @@ TEST_F(PdfSaveTest, ModesOutsideTheirRangeKeepTheCurrentOnes) {
 }
 
 TEST_F(PdfSaveTest, InformationTextsAreEscapedOrWrittenAsUnicode) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     pdf_SetTitle("a(b)c\\d\ne");
     pdf_SetAuthor("\xE2\x82\xAC \xF0\x9F\x98\x80 \xFF");
     pdf_Create(1, "", 1);
-    const std::string path = pathFor("info.pdf");
+    const std::string path = PathFor("info.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
-    const std::string file = readFile(path);
+    const std::string file = ReadFile(path);
     EXPECT_NE(file.find("/Title (a\\(b\\)c\\\\d\ne)\n"), std::string::npos);
     // Euro sign, space, a character outside the basic plane, space, and an
     // invalid byte as the replacement character.
     EXPECT_NE(file.find("/Author <FEFF20AC0020D83DDE000020FFFD>\n"), std::string::npos);
     EXPECT_EQ(file.find("/Creator"), std::string::npos);
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 }
 
 TEST_F(PdfSaveTest, ImageDataIsReleasedOnceWritten) {
@@ -147,7 +158,7 @@ TEST_F(PdfSaveTest, ImageDataIsReleasedOnceWritten) {
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "4,2");
     pdf_ImageFromMem("dots.png", 2, 2, bytesOf(png), sizeOf(png), 4, 2, 0, 0, 4, 2);
-    ASSERT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+    ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
     const PdfImage& image = *ipf_Document().images.front();
     EXPECT_EQ(image.data.bytes, nullptr);
     EXPECT_EQ(image.palette->data.bytes, nullptr);

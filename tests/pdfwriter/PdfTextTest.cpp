@@ -1,4 +1,4 @@
-#include "PdfTestSupport.h"
+#include "PdfWriterTest.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
