@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace testsupport {
@@ -21,10 +22,17 @@ uint32_t ReadBigEndian32(const uint8_t* bytes) {
            uint32_t{bytes[3]};
 }
 
+void WriteBigEndian32(uint8_t* out, uint32_t value) {
+    out[0] = static_cast<uint8_t>(value >> 24);
+    out[1] = static_cast<uint8_t>(value >> 16);
+    out[2] = static_cast<uint8_t>(value >> 8);
+    out[3] = static_cast<uint8_t>(value);
+}
+
 void AppendBigEndian32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(value >> shift));
-    }
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 constexpr size_t kSignatureSize = 8;
@@ -71,17 +79,16 @@ Bytes MakePng(const Pixels& pixels, const PngOptions& options) {
 }
 
 Bytes PngChunk(const std::string& type, const Bytes& data) {
-    Bytes chunk;
-    AppendBigEndian32(chunk, static_cast<uint32_t>(data.size()));
-    chunk.insert(chunk.end(), type.begin(), type.end());
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    // zlib reads a null buffer as a request for the initial value, so empty
-    // data (whose data() may be null) is left out.
-    if (!data.empty()) {
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    }
-    AppendBigEndian32(chunk, static_cast<uint32_t>(crc));
+    // Written in place into a chunk of its final size: appending to an empty
+    // vector draws a false -Wstringop-overflow from GCC 12 at -O3.
+    Bytes chunk(12 + data.size());
+    WriteBigEndian32(chunk.data(), static_cast<uint32_t>(data.size()));
+    std::copy(type.begin(), type.begin() + 4, chunk.begin() + 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    // The CRC covers the type and the data; zlib reads a null buffer as a
+    // request for its initial value, so the range is taken from the chunk.
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(4 + data.size()));
+    WriteBigEndian32(chunk.data() + 8 + data.size(), static_cast<uint32_t>(crc));
     return chunk;
 }
 
