@@ -9,7 +9,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
-  xvfb xauth fonts-dejavu-core locales
+  xvfb xauth openbox fonts-dejavu-core locales
+  desktop-file-utils appstream groff-base
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds duzere and runs every test, each build in a folder of its own:
-#   build           GCC, RelWithDebInfo: the full suite
+#   build           GCC, RelWithDebInfo: the full suite, and the screenshot tool,
+#                   which no test runs but which must keep building
 #   build-sanitize  GCC, Debug, the core tests under AddressSanitizer and
 #                   UndefinedBehaviorSanitizer
 #   build-release   GCC, Release: the optimiser warns where the others do not
@@ -50,6 +51,8 @@ build_and_test() {
 check_formatting
 
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUZERE_WERROR=ON
+# Left out of the default build (EXCLUDE_FROM_ALL), so built here by name.
+cmake --build build -j "$jobs" --target duzere-screenshots
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

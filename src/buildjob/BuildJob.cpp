@@ -4,12 +4,15 @@
 #include "buildjob/PageGeometry.h"
 #include "filelist/NumberFormat.h"
 #include "pdfwriter/PdfWriter.h"
+#include "platform/MessageCapture.h"
 #include "platform/ProgramTitle.h"
+#include "platform/SystemError.h"
 #include "platform/UserMessages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 QString CreatorText() {
     return ProgramTitle() + QStringLiteral(" (x64)");
@@ -33,6 +36,11 @@ QString LowMemoryQuestionText() {
 namespace {
 
 constexpr char kProcedure[] = "BuildPdf";
+
+QString PdfAppearedText(const QString& pdfPath) {
+    return QStringLiteral("The PDF was not saved: a file of its name exists.\r\n\r\n") + pdfPath +
+           QStringLiteral("\r\n\r\nThat file was left as it is.");
+}
 
 // The canonical path of an existing file, else its absolute path.
 QString ComparablePath(const QString& path) {
@@ -69,6 +77,9 @@ class BuildRun {
     Exit addPage(const FileItem& item, PreparedPage& page);
     Exit imagingErrorExit(int status);
     Exit libraryErrorExit();
+    // The PDF's path and the system's reason for a file error of the writer,
+    // after a blank line.
+    QString fileAndReason() const;
     void fatal(const QString& message, int site);
     void warn(const QString& text);
     void closeWindow(bool afterNormalEnd);
@@ -83,6 +94,7 @@ class BuildRun {
     bool m_cancelRequested = false;
     bool m_memoryWarned = false;
     bool m_saved = false;
+    bool m_pdfAppeared = false; // a file took the PDF's name that this run may not replace
     int64_t m_freeMemory = 0;
     int64_t m_memoryThreshold = 0;
 };
@@ -90,6 +102,7 @@ class BuildRun {
 PageImageOptions BuildRun::imageOptions() const {
     PageImageOptions options;
     options.jpegPassThrough = m_settings.JpgNoRecompression != 0;
+    options.jpegPassThroughByFile = true;
     options.imageScaling = m_settings.ImageScaling;
     options.resizeOnlyIfWider = m_settings.ResizeOnlyIfWider;
     options.jpegCompression = m_settings.JpgCompression != 0;
@@ -125,6 +138,12 @@ BuildRun::Exit BuildRun::imagingErrorExit(int status) {
     return Exit::Fatal;
 }
 
+QString BuildRun::fileAndReason() const {
+    const QString reason = platform::SystemErrorText(pdf_LastSystemError());
+    return QStringLiteral("\r\n\r\n") + m_pdfPath +
+           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
 BuildRun::Exit BuildRun::libraryErrorExit() {
     closeWindow(false);
     const QString message = QString::fromStdString(pdf_GetErrorMessage());
@@ -137,7 +156,16 @@ BuildRun::Exit BuildRun::libraryErrorExit() {
               3097);
         return Exit::Fatal;
     case 3:
-        warn(message + QStringLiteral("\r\nDo you have the PDF already open in the reader ?"));
+        if (pdf_GetErrorSite() == PDF_SITE_SAVE_FILE_EXISTS) {
+            m_pdfAppeared = true;
+            warn(PdfAppearedText(m_pdfPath));
+            return Exit::Error;
+        }
+        warn(message + QStringLiteral("\r\nDo you have the PDF already open in the reader ?") +
+             fileAndReason());
+        return Exit::Error;
+    case 4:
+        warn(message + fileAndReason());
         return Exit::Error;
     default:
         warn(message);
@@ -156,9 +184,15 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
         return libraryErrorExit();
     }
     const ImageRectMillimetres rect = PlacementInMillimetres(*placement, page.width, page.height);
-    pdf_ImageFromMem(item.path.toStdString(), page.kind, 1, page.data.data(),
-                     static_cast<int64_t>(page.data.size()), rect.imageWidth, rect.imageHeight,
-                     rect.left, rect.top, rect.drawWidth, rect.drawHeight);
+    if (page.dataInFile) {
+        pdf_ImageFromFile(item.path.toStdString(), page.kind, 1, item.path.toStdString(), 0, -1,
+                          rect.imageWidth, rect.imageHeight, rect.left, rect.top, rect.drawWidth,
+                          rect.drawHeight);
+    } else {
+        pdf_ImageFromMem(item.path.toStdString(), page.kind, 1, page.data.data(),
+                         static_cast<int64_t>(page.data.size()), rect.imageWidth, rect.imageHeight,
+                         rect.left, rect.top, rect.drawWidth, rect.drawHeight);
+    }
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
@@ -166,7 +200,9 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
-    LogPageAdded(m_context.log, item.path, page.sourceSize, static_cast<int64_t>(page.data.size()));
+    const int64_t encodedSize =
+        page.dataInFile ? page.sourceSize : static_cast<int64_t>(page.data.size());
+    LogPageAdded(m_context.log, item.path, page.sourceSize, encodedSize);
     return Exit::Finished;
 }
 
@@ -190,8 +226,17 @@ BuildRun::Exit BuildRun::buildPages() {
                                 itemCounter, itemCount, item.name);
 
         const QString path = item.path;
-        PreparedPage page =
-            progress.Prepare([path, options] { return PreparePageImage(path, options); });
+        // What the image libraries say while this file is read belongs to its page.
+        QStringList libraryMessages;
+        PreparedPage page = progress.Prepare([path, options, &libraryMessages] {
+            const platform::ThreadMessageCapture capture;
+            PreparedPage prepared = PreparePageImage(path, options);
+            libraryMessages = capture.messages();
+            return prepared;
+        });
+        for (const QString& message : libraryMessages) {
+            LogLibraryMessage(m_context.log, path, message);
+        }
         switch (page.outcome) {
         case PreparedOutcome::Missing:
             LogFileMissing(m_context.log, path);
@@ -261,7 +306,8 @@ void BuildRun::cleanUp(int result) {
              QStringLiteral("Please see the log  \"") + m_logPath + QStringLiteral("\"\r\n\r\n") +
              QStringLiteral("for more info.\r\n"));
     }
-    if (problems == 0 && m_settings.DeleteLogIfSuccessful != 0) {
+    // The file at the PDF's path is not this run's: neither is a log beside it.
+    if (m_pdfAppeared || (problems == 0 && m_settings.DeleteLogIfSuccessful != 0)) {
         DeleteBuildLog(log);
     }
 }
@@ -278,7 +324,31 @@ int BuildRun::run() {
         return 0;
     }
 
+    // Another run writing this PDF goes first; then the file may be there.
+    std::function<bool()> keepWaiting;
+    if (m_context.waitForOtherRun) {
+        keepWaiting = [this] { return !m_context.progress.PollCancel(); };
+    }
+    BuildLogLock lock;
+    const BuildLogLock::Outcome locking = lock.acquire(m_logPath, keepWaiting);
+    if (locking == BuildLogLock::Outcome::Busy) {
+        if (m_context.waitForOtherRun) {
+            return 1; // cancelled while waiting: nothing was written
+        }
+        warn(QStringLiteral("Another run is writing this PDF:\r\n\r\n") + m_pdfPath +
+             QStringLiteral("\r\n\r\nPlease wait until it is done, or choose another name."));
+        return 0;
+    }
+    if (!m_context.replaceExistingPdf && QFileInfo::exists(m_pdfPath)) {
+        lock.removeIfMadeHere();
+        warn(PdfAppearedText(m_pdfPath));
+        return 0;
+    }
+
     pdf_Reset();
+    // Page data waits for the save in a file beside the PDF, not in memory.
+    pdf_SetSpoolFolder(QFileInfo(m_pdfPath).absolutePath().toStdString());
+    pdf_SetReplaceExisting(m_context.replaceExistingPdf ? 1 : 0);
     pdf_SetAuthor(m_settings.DocAuthor.toStdString());
     pdf_SetTitle(m_settings.DocTitle.toStdString());
     pdf_SetCreator(creator.toStdString());

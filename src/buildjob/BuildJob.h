@@ -23,6 +23,13 @@ struct BuildContext {
     UserMessages& messages;
     // The run's log and counters, readable after the run.
     BuildLogState& log;
+    // False: a file at the PDF's path, there when the run starts or appearing
+    // while it runs, is left as it is and the run fails (the command line
+    // without --force; the window asks before it replaces a file).
+    bool replaceExistingPdf = true;
+    // While another run writes the same PDF: wait for it, polling Cancel
+    // (true), or report it at once (false).
+    bool waitForOtherRun = false;
 };
 
 // Turns every item into one page of the PDF at pdfPath, in list order. 1 when

@@ -8,10 +8,22 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 const QString kTimeMask = QStringLiteral("%hh:%ii:%ss");
+constexpr int kLockAttempts = 100;
+constexpr std::chrono::milliseconds kLockRetryPause{50};
 
 // Each piece goes to the disk at once, so that a run that ends on a fatal
 // error leaves everything written so far.
@@ -25,7 +37,12 @@ void Write(BuildLogState& log, const QStringList& lines) {
         bytes += "\r\n";
     }
     log.logFile->write(bytes);
-    log.logFile->flush();
+    // On a full disk nothing may reach the file: the run goes on as without a
+    // log rather than leave an empty one behind.
+    if (!log.logFile->flush() && QFileInfo(log.logPath).size() == 0) {
+        log.logFile.reset();
+        QFile::remove(log.logPath);
+    }
 }
 
 int64_t Now(const BuildLogState& log) {
@@ -130,6 +147,13 @@ void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
     Write(log, {QStringLiteral("[ERR] ") + path + why});
 }
 
+void LogLibraryMessage(BuildLogState& log, const QString& path, const QString& message) {
+    // One line per message, whatever the library put in it.
+    QString text = message;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Write(log, {QStringLiteral("[WRN] ") + path + QStringLiteral(": ") + text});
+}
+
 void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize,
                   int64_t encodedSize) {
     ++log.pagesAdded;
@@ -192,14 +216,89 @@ void CloseBuildLog(BuildLogState& log) {
                   ? QStringLiteral("!!! COMPLETED WITH ERRORS !!!")
                   : QStringLiteral("NO ERRORS"));
     Write(log, lines);
-    log.logFile->close();
-    log.logFile.reset();
+    if (log.logFile) {
+        log.logFile->close();
+        log.logFile.reset();
+    }
 }
 
 bool DeleteBuildLog(BuildLogState& log) {
     log.logFile.reset();
     return !log.logPath.isEmpty() && QFile::remove(log.logPath);
 }
+
+#ifdef Q_OS_UNIX
+
+BuildLogLock::Outcome BuildLogLock::acquire(const QString& logPath,
+                                            const std::function<bool()>& keepWaiting) {
+    release();
+    const QByteArray name = QFile::encodeName(logPath);
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        bool madeHere = true;
+        int descriptor = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno == EEXIST) {
+            madeHere = false;
+            descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        }
+        if (descriptor < 0) {
+            if (errno == ENOENT && !madeHere) {
+                continue; // removed between the two opens
+            }
+            return Outcome::Unlocked;
+        }
+        for (;;) {
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+                break;
+            }
+            const int error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error != EWOULDBLOCK || !keepWaiting || !keepWaiting()) {
+                ::close(descriptor);
+                return error == EWOULDBLOCK ? Outcome::Busy : Outcome::Unlocked;
+            }
+            std::this_thread::sleep_for(kLockRetryPause);
+        }
+        // The run that held the lock may have removed or replaced the file.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(descriptor, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_descriptor = descriptor;
+            m_madeHere = madeHere;
+            m_path = logPath;
+            return Outcome::Locked;
+        }
+        ::close(descriptor);
+    }
+    return Outcome::Unlocked;
+}
+
+void BuildLogLock::removeIfMadeHere() {
+    if (m_descriptor >= 0 && m_madeHere) {
+        QFile::remove(m_path);
+    }
+}
+
+void BuildLogLock::release() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+#else
+
+BuildLogLock::Outcome BuildLogLock::acquire(const QString&, const std::function<bool()>&) {
+    return Outcome::Unlocked;
+}
+
+void BuildLogLock::removeIfMadeHere() {}
+
+void BuildLogLock::release() {}
+
+#endif
 
 QString LocaleDateMask() {
     return LocaleDateMask(platform::LocaleShortDateOrder(), platform::LocaleDateSeparator());

@@ -30,6 +30,37 @@ struct BuildLogState {
     std::optional<QString> dateMask;
 };
 
+// Runs of the program that write one PDF take turns: each holds a lock on the
+// PDF's log file from before the log opens until the run ends, so that two
+// runs never write one log at once and the log beside a PDF is its own.
+class BuildLogLock {
+  public:
+    enum class Outcome {
+        Locked,
+        Busy,     // another run holds the lock
+        Unlocked, // no lock can be had here (no file, or a system without locks)
+    };
+
+    BuildLogLock() = default;
+    BuildLogLock(const BuildLogLock&) = delete;
+    BuildLogLock& operator=(const BuildLogLock&) = delete;
+    ~BuildLogLock() { release(); }
+
+    // Takes the lock of the log at logPath, making an empty file when there
+    // is none. While another run holds it, tries again as long as keepWaiting
+    // (when given) returns true, else answers Busy at once.
+    Outcome acquire(const QString& logPath, const std::function<bool()>& keepWaiting);
+    // Removes the log file if acquire made it, for a run that stops before its
+    // log opens.
+    void removeIfMadeHere();
+    void release();
+
+  private:
+    int m_descriptor = -1;
+    bool m_madeHere = false;
+    QString m_path;
+};
+
 // Reasons for LogFileSkipped.
 inline constexpr int kSkippedUnsupportedType = 1;
 inline constexpr int kSkippedJpegNotStored = 2;
@@ -54,6 +85,10 @@ void LogFileMissing(BuildLogState& log, const QString& path);
 
 // reason: kSkippedUnsupportedType or kSkippedJpegNotStored.
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
+
+// A warning that the imaging libraries gave while the file at path was made
+// into a page, such as a damaged colour profile; counted nowhere.
+void LogLibraryMessage(BuildLogState& log, const QString& path, const QString& message);
 
 // sourceSize is the size of the image file, encodedSize that of the data that
 // went into the PDF.

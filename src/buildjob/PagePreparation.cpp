@@ -2,6 +2,7 @@
 
 #include "imaging/ImagePreparation.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -52,7 +53,14 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
             return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
         }
         bitmap.release();
-        if (!LoadFileToMemory(encodedPath, page.data)) {
+        if (options.jpegPassThroughByFile) {
+            // Checked as it would be read: a readable file that has a size.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() <= 0) {
+                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
+            }
+            page.dataInFile = true;
+        } else if (!LoadFileToMemory(encodedPath, page.data)) {
             return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
         }
         page.outcome = PreparedOutcome::Ready;

@@ -10,7 +10,10 @@
 
 struct PageImageOptions {
     bool jpegPassThrough = false; // JPEG files go in unchanged when they can
-    int64_t imageScaling = 100;   // percent; 100 keeps the size
+    // A JPEG that goes in unchanged stays in its file, for the writer to copy
+    // from file to file; else it is read into data.
+    bool jpegPassThroughByFile = false;
+    int64_t imageScaling = 100; // percent; 100 keeps the size
     int64_t resizeOnlyIfWider = 0;
     bool jpegCompression = true; // else lossless PNG data
     int jpegQuality = 90;        // encoder quality, 1..100
@@ -29,7 +32,8 @@ struct PreparedPage {
     int imagingStatus = 0; // for ImagingError
     int kind = 0;          // 1 JPEG data, 2 PNG data
     std::vector<uint8_t> data;
-    float width = 0.0f; // pixels as they go into the PDF, one pixel one point
+    bool dataInFile = false; // the data is the whole file at the item's path
+    float width = 0.0f;      // pixels as they go into the PDF, one pixel one point
     float height = 0.0f;
     int64_t sourceSize = -1; // bytes of the file
 };

@@ -3,20 +3,34 @@
 QString CliUsageText() {
     return QStringLiteral(
         "Usage: duzere-cli [options] -o OUTPUT.pdf PATH...\n"
+        "       duzere-cli [--settings FILE] [--set KEY=VALUE]... --list-settings\n"
         "Turns image files (JPG, PNG, BMP, TIFF, GIF) into one PDF, one image per page.\n"
         "\n"
-        "  PATH              image files or folders, taken as one drop, in the order given\n"
-        "  -o, --output FILE the PDF to write; its log is named as the program names it\n"
+        "  PATH              image files or folders, taken as one drop: each folder is\n"
+        "                    replaced by its files in name order (and those of its\n"
+        "                    sub-folders when EnableSubFolders is 1); then the whole list\n"
+        "                    is sorted by file name when SortAfterDrop is 1, the default.\n"
+        "                    --set SortAfterDrop=0 keeps the order given\n"
+        "  -o, --output FILE the PDF to write; its log goes beside it, named FILE.log\n"
         "  --settings FILE   read the settings from FILE instead of the program's settings file\n"
         "  --set KEY=VALUE   override one setting for this run; keys and ranges as in the "
         "settings\n"
         "                    file, values clamped the same way; repeatable\n"
+        "  --list-settings   print every key with its range, its default and the value this\n"
+        "                    run would use, and end\n"
         "  -f, --force       overwrite an existing OUTPUT\n"
-        "  -q, --quiet       no progress output\n"
+        "  -q, --quiet       print only what went wrong: no progress and no summary\n"
+        "  -v, --verbose     also print the warnings of Qt and of the image libraries, which\n"
+        "                    are otherwise only written into the build log\n"
         "  -h, --help        usage;  --version  the program's title\n"
         "\n"
-        "Folders are expanded, files are probed, sorted and built exactly as when they are\n"
-        "dropped on the program's list and \"Build PDF\" is pressed. No settings are saved.\n"
+        "Files are probed, sorted and built exactly as when they are dropped on the\n"
+        "program's list and \"Build PDF\" is pressed. No settings are saved. Progress goes\n"
+        "to standard error when it is a terminal; a finished run prints one line on\n"
+        "standard output: pages written, files skipped, the PDF's size and its path.\n"
+        "\n"
+        "An interrupt, SIGTERM or SIGHUP cancels between pages and a second one at once,\n"
+        "leaving no PDF; another run writing the same OUTPUT is waited for.\n"
         "\n"
         "Exit status: 0 the PDF was written; 3 it was written but files were skipped or\n"
         "missing; 1 the build failed or nothing was added; 2 a usage error; 130 interrupted.\n"
@@ -93,6 +107,16 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString&
                 return false;
             }
             options.quiet = true;
+        } else if (name == QStringLiteral("-v") || name == QStringLiteral("--verbose")) {
+            if (!refuseValue()) {
+                return false;
+            }
+            options.verbose = true;
+        } else if (name == QStringLiteral("--list-settings")) {
+            if (!refuseValue()) {
+                return false;
+            }
+            options.listSettings = true;
         } else if (name == QStringLiteral("-h") || name == QStringLiteral("--help")) {
             options.help = true;
         } else if (name == QStringLiteral("--version")) {
@@ -102,7 +126,7 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString&
             return false;
         }
     }
-    if (options.help || options.version) {
+    if (options.help || options.version || options.listSettings) {
         return true;
     }
     if (options.output.isEmpty()) {

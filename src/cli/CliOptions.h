@@ -11,12 +11,15 @@ struct CliOptions {
     QStringList paths;
     bool force = false;
     bool quiet = false;
+    bool verbose = false;
+    bool listSettings = false;
     bool help = false;
     bool version = false;
 };
 
 // False with a reason in errorText for an unknown option, a missing value,
-// no PATH or no OUTPUT (unless help or version was asked for).
+// no PATH or no OUTPUT (unless help, version or the list of settings was asked
+// for).
 bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString& errorText);
 
 QString CliUsageText();

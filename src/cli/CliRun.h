@@ -13,9 +13,10 @@ inline constexpr int kExitInterrupted = 130;
 
 class TerminalUi;
 
-// Runs the drop and the build that the options describe. Messages go to
+// Runs the drop and the build that the options describe, or lists the
+// settings. The summary line and the listing go to `out`, messages to
 // `errors`; `ui` stands for the windows.
-int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors);
+int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE* errors);
 
 // The whole program: parses arguments (without the program name), prints help
 // or version to `out`, and runs. A QCoreApplication must exist.

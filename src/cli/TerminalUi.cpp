@@ -1,5 +1,10 @@
 #include "cli/TerminalUi.h"
 
+#include "pdfwriter/PdfWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -7,7 +12,50 @@ namespace {
 
 volatile std::sig_atomic_t g_cancelRequested = 0;
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals that end the program without a chance to cancel.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT,
+                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU};
+
+void OnStopSignal(int signal) {
+    if (g_cancelRequested == 0) {
+        g_cancelRequested = 1;
+        return;
+    }
+    pdf_RemoveTemporaryFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The handler is reset as it runs: the signal, raised again, ends the program
+// as it would have.
+void OnEndingSignal(int signal) {
+    pdf_RemoveTemporaryFiles();
+    std::raise(signal);
+}
+
 } // namespace
+
+void TerminalUi::InstallStopSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // One stop signal at a time, so that the second sees the first's request.
+    for (const int signal : kStopSignals) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : kStopSignals) {
+        sigaction(signal, &action, nullptr);
+    }
+    struct sigaction ending = {};
+    ending.sa_handler = OnEndingSignal;
+    ending.sa_flags = SA_RESETHAND;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : kEndingSignals) {
+        sigaction(signal, &ending, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
     : m_errors(errors), m_showProgress(showProgress) {}
@@ -26,6 +74,7 @@ void TerminalUi::showLine(const QString& text) {
     if (!m_showProgress) {
         return;
     }
+    const std::lock_guard lock(m_output);
     // Back to the start of the line and clear it, so the line is updated in place.
     std::fprintf(m_errors, "\r\033[K%s", text.toLocal8Bit().constData());
     std::fflush(m_errors);
@@ -33,6 +82,7 @@ void TerminalUi::showLine(const QString& text) {
 }
 
 void TerminalUi::endLine() {
+    const std::lock_guard lock(m_output);
     if (m_lineShown) {
         std::fputs("\n", m_errors);
         std::fflush(m_errors);
@@ -41,6 +91,7 @@ void TerminalUi::endLine() {
 }
 
 void TerminalUi::print(const QString& text) {
+    const std::lock_guard lock(m_output);
     endLine();
     QString terminalText = MessageTextWithLineFeeds(text);
     if (!terminalText.endsWith('\n')) {
@@ -105,13 +156,38 @@ void TerminalUi::CloseAddingWindow() {
     endLine();
 }
 
-void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
-    QString text = QStringLiteral("Some files (") + QString::number(paths.size()) +
-                   QStringLiteral(") were skipped, format not supported.\n");
+void TerminalUi::printLine(const QString& text) {
+    print(text);
+}
+
+QString TerminalUi::SkipReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral("not found");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    return QStringLiteral("not a supported image");
+}
+
+void TerminalUi::printSkipped(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    QString text;
     for (const QString& path : paths) {
-        text += path + '\n';
+        text += QStringLiteral("duzere-cli: skipped ") + path + QStringLiteral(": ") +
+                SkipReason(path) + '\n';
     }
     print(text);
+}
+
+void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
+    // The window's summary, "format not supported", would be wrong for a path
+    // that does not exist: each file gets its own reason.
+    printSkipped(paths);
 }
 
 MessageAnswer TerminalUi::ShowMessage(const QString& text, MessageIcon /*icon*/,

@@ -5,17 +5,27 @@
 #include "platform/UserMessages.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdio>
+#include <mutex>
 
 // The command line's face of the progress windows and message boxes: progress
 // on one updated line of standard error when it is a terminal, messages on
-// standard error, and an interrupt taken as Cancel.
+// standard error, and an interrupt taken as Cancel. Output may come from any
+// thread (the library messages of probes on worker threads); lines never mix.
 class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessages {
   public:
     // showProgress: standard error is a terminal and --quiet was not given.
     TerminalUi(std::FILE* errors, bool showProgress);
 
-    // Set from the interrupt handler; noticed at the next poll.
+    // An interrupt, a termination request or a hang-up cancels between pages;
+    // a second one ends the program at once, by that signal, after removing
+    // any temporary file that has a name, as every other signal that ends the
+    // program does. A file grown beyond the process's limit fails its write,
+    // which is reported, instead of ending the program.
+    static void InstallStopSignalHandlers();
+
+    // Set from the signal handler; noticed at the next poll.
     static void RequestCancel();
     static bool CancelRequested();
     static void ResetCancelRequest();
@@ -24,6 +34,16 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     bool fatalErrorReported() const { return m_fatalReported; }
     // A fatal report ends the process unless this is switched off (tests).
     void setExitOnFatalError(bool exitOnFatal) { m_exitOnFatal = exitOnFatal; }
+
+    // One line of text on standard error, after the progress line if one is
+    // shown; any thread.
+    void printLine(const QString& text);
+
+    // Why a path of the drop was not added, in a few words: "not found", the
+    // system's reason when it cannot be read, else "not a supported image".
+    static QString SkipReason(const QString& path);
+    // One line per path: "duzere-cli: skipped PATH: REASON".
+    void printSkipped(const QStringList& paths);
 
     // BuildProgress
     bool OpenProgressWindow(int itemCount) override;
@@ -54,6 +74,7 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     void endLine();
     void print(const QString& text);
 
+    std::recursive_mutex m_output;
     std::FILE* m_errors;
     bool m_showProgress;
     bool m_lineShown = false;

@@ -2,6 +2,8 @@
 
 #include "filelist/FileList.h"
 
+#include <algorithm>
+
 int SortNowCommand(FileList& list, bool sortIncludingPath, int /*currentRow*/) {
     list.SortFileList(sortIncludingPath);
     return list.count() > 0 ? 0 : -1;
@@ -27,14 +29,25 @@ int RemoveCommand(FileList& list, int currentRow) {
     if (currentRow < 0 || currentRow >= list.count()) {
         return currentRow;
     }
-    if (list.CountCheckedItems() > 0) {
-        const bool currentStays = !list.isChecked(currentRow);
-        const int64_t currentId = list.at(currentRow).id;
-        list.RemoveCheckedItems();
-        return currentStays ? list.FindItem(currentId) : -1;
+    if (list.CountCheckedItems() == 0) {
+        list.DeleteItem(currentRow);
+        // The row that moved into its place, or the new last row: a second
+        // Delete and the arrow keys go on from there.
+        return std::min(currentRow, list.count() - 1);
     }
-    list.DeleteItem(currentRow);
-    return -1;
+    // An unchecked current row stays with its item; when its item goes, the
+    // row that moved into its place becomes current.
+    const bool currentStays = !list.isChecked(currentRow);
+    const int64_t currentId = list.at(currentRow).id;
+    int removedAbove = 0;
+    for (int row = 0; row < currentRow; ++row) {
+        removedAbove += list.isChecked(row) ? 1 : 0;
+    }
+    list.RemoveCheckedItems();
+    if (currentStays) {
+        return list.FindItem(currentId);
+    }
+    return std::min(currentRow - removedAbove, list.count() - 1);
 }
 
 int CheckAllCommand(FileList& list, bool checked, int currentRow) {

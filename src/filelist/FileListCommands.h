@@ -14,7 +14,8 @@ int SortNowCommand(FileList& list, bool sortIncludingPath, int currentRow);
 int MoveToEndCommand(FileList& list, bool toTop, int currentRow);
 
 // Remove: the checked items when any row is checked, else the current item;
-// nothing without a current row.
+// nothing without a current row. The current row afterwards is the one that
+// took the removed current row's place (the last row when it was the last).
 int RemoveCommand(FileList& list, int currentRow);
 
 // "Select all" / "Deselect all": the current row stays the same row.

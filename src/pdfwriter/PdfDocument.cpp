@@ -3,6 +3,7 @@
 #include "pdfwriter/PdfNumber.h"
 #include "pdfwriter/PdfWriter.h"
 
+#include <new>
 #include <string_view>
 
 namespace {
@@ -41,6 +42,23 @@ int pdf_Reset() {
     document.layoutMode = PDF_LAYOUT_ONE_COLUMN;
     document.defaultOrientation = PDF_ORIENTATION_PORTRAIT;
     document.producer = defaultProducer;
+    return 0;
+}
+
+int pdf_SetSpoolFolder(const std::string& folder) {
+    // A second call keeps the spool that holds the data added so far.
+    if (document.spool || folder.empty()) {
+        return 0;
+    }
+    std::unique_ptr<PdfSpool> spool(new (std::nothrow) PdfSpool);
+    if (spool && spool->open(folder)) {
+        document.spool = std::move(spool);
+    }
+    return 0;
+}
+
+int pdf_SetReplaceExisting(int replace) {
+    document.replaceExisting = replace != 0;
     return 0;
 }
 

@@ -3,20 +3,28 @@
 // The writer's one document: its records, the lists that hold them, and the
 // library-wide state. Only the writer's own files include this.
 
+#include "pdfwriter/PdfSpool.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A data block the document owns; released as soon as it is on disk.
+// A data block the document owns, in memory or in the spool; released as
+// soon as it is in the PDF.
 struct PdfDataBlock {
     std::unique_ptr<uint8_t[]> bytes;
     int64_t size = 0;
+    // Where the bytes are in the spool when they are not in memory, else -1.
+    int64_t spoolOffset = -1;
+
+    bool present() const { return bytes != nullptr || spoolOffset >= 0; }
 
     void release() {
         bytes.reset();
         size = 0;
+        spoolOffset = -1;
     }
 };
 
@@ -125,6 +133,15 @@ struct PdfDocument {
     int64_t errorCode = 0;
     std::string errorMessage;
     int64_t errorSite = 0;
+    // The system's error number behind a file error; 0 when none is known.
+    int systemError = 0;
+
+    // The file in the output's folder that takes the image data as it comes;
+    // none keeps it in memory.
+    std::unique_ptr<PdfSpool> spool;
+    // pdf_Save replaces a file of the target's name; else it leaves it and
+    // fails.
+    bool replaceExisting = true;
 
     // pdf_Create has taken the fixed object numbers.
     bool created = false;

@@ -3,6 +3,7 @@
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -32,7 +33,11 @@ std::string_view ipf_ErrorText(int64_t code) {
 }
 
 int ipf_SetError(int64_t code, std::string_view operation, int64_t site) {
+    // Taken first, before anything here can change it.
+    const int systemError = errno;
     PdfDocument& doc = ipf_Document();
+    const bool fileError = code == PDF_ERROR_FILE_CREATION || code == PDF_ERROR_FILE_IO;
+    doc.systemError = fileError ? systemError : 0;
     doc.errorCode = code;
     if (site != 0) {
         doc.errorSite = site;
@@ -54,4 +59,12 @@ int64_t pdf_GetErrorCode() {
 
 std::string pdf_GetErrorMessage() {
     return ipf_Document().errorMessage;
+}
+
+int pdf_LastSystemError() {
+    return ipf_Document().systemError;
+}
+
+int64_t pdf_GetErrorSite() {
+    return ipf_Document().errorSite;
 }

@@ -10,6 +10,8 @@
 #include "pdfwriter/PdfTesting.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -18,6 +20,13 @@ constexpr std::string_view header = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
 // Offsets in the cross-reference table have ten digits.
 constexpr int64_t offsetLimit = 10'000'000'000;
 int64_t testOffsetLimit = 0;
+std::function<void(PdfSaveStep)> saveHook;
+
+void reachSaveStep(PdfSaveStep step) {
+    if (saveHook) {
+        saveHook(step);
+    }
+}
 
 std::string str(int64_t number) {
     return std::to_string(number);
@@ -271,11 +280,15 @@ int ipf_WriteText(PdfOutputFile& file, std::string_view text) {
 }
 
 // Writes a stream object in three pieces and releases its data block once it
-// is on disk, so that memory falls during the save.
+// is on disk, so that memory (or the spool's disk space) falls during the save.
 int ipf_WriteStreamObject(PdfOutputFile& file, const std::string& head, PdfDataBlock& data,
                           const std::string& tail) {
     int code = ipf_WriteText(file, head);
-    if (code == 0) {
+    if (code == 0 && data.spoolOffset >= 0) {
+        PdfSpool& spool = *ipf_Document().spool;
+        code = file.copyFrom(spool.descriptor(), data.spoolOffset, data.size);
+        spool.release(data.spoolOffset, data.size);
+    } else if (code == 0) {
         code = ipf_WriteBuffer(file, data.bytes.get(), data.size);
     }
     data.release();
@@ -303,6 +316,7 @@ int ipf_SavePdfToFile(PdfOutputFile& file) {
     if (code == 0 && doc.fontNumber != 0) {
         code = ipf_WriteText(file, doc.fontObject.text);
     }
+    reachSaveStep(PdfSaveStep::Writing);
     for (size_t i = 0; code == 0 && i < doc.images.size(); ++i) {
         PdfImage& image = *doc.images[i];
         code = ipf_WriteStreamObject(file, image.head, image.data, image.tail);
@@ -349,6 +363,10 @@ void pdf_SetFileSizeLimitForTesting(int64_t bytes) {
     testOffsetLimit = bytes;
 }
 
+void pdf_SetSaveHookForTesting(std::function<void(PdfSaveStep)> hook) {
+    saveHook = std::move(hook);
+}
+
 int pdf_Save(const std::string& path) {
     PdfDocument& doc = ipf_Document();
     if (!ipf_DocumentCanBeSaved()) {
@@ -359,17 +377,28 @@ int pdf_Save(const std::string& path) {
     if (int code = ipf_LinkDataStructure(); code != 0) {
         return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);
     }
+    // Whatever the system reports from here on is the reason of a failure.
+    errno = 0;
     PdfOutputFile file;
-    if (!file.create(path)) {
-        return ipf_SetError(PDF_ERROR_FILE_CREATION, "pdf_Save", PDF_SITE_SAVE_CREATE);
+    if (int code = file.create(path, doc.replaceExisting); code != 0) {
+        return code == PdfOutputFile::targetExists
+                   ? ipf_SetError(PDF_ERROR_FILE_CREATION, "pdf_Save", PDF_SITE_SAVE_FILE_EXISTS)
+                   : ipf_SetError(PDF_ERROR_FILE_CREATION, "pdf_Save", PDF_SITE_SAVE_CREATE);
     }
-    // From here the image data is consumed as it is written.
+    // From here the image data is consumed as it is written, and the spool
+    // goes with the save whatever its outcome.
     doc.saved = true;
-    if (int code = ipf_SavePdfToFile(file); code != 0) {
-        file.discard();
-        return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);
+    int code = ipf_SavePdfToFile(file);
+    if (code == 0) {
+        reachSaveStep(PdfSaveStep::Committing);
+        code = file.commit();
     }
-    if (int code = file.commit(); code != 0) {
+    file.discard();
+    doc.spool.reset();
+    if (code == PdfOutputFile::targetExists) {
+        return ipf_SetError(PDF_ERROR_FILE_CREATION, "pdf_Save", PDF_SITE_SAVE_FILE_EXISTS);
+    }
+    if (code != 0) {
         return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);
     }
     return 0;

@@ -1,34 +1,22 @@
 #include "pdfwriter/PdfOutputFile.h"
 
 #include <new>
-#include <random>
 
-#if defined(__unix__) || defined(__APPLE__)
+#ifdef DUZERE_PDF_POSIX_FILES
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
 #include <filesystem>
+#include <random>
 #include <system_error>
 #endif
 
 namespace {
 
-constexpr int createAttempts = 100;
-
-// target + "." + six random letters or digits.
-std::string temporaryName(const std::string& target) {
-    static constexpr char alphabet[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
-    std::string name = target + ".";
-    for (int i = 0; i < 6; ++i) {
-        name += alphabet[pick(generator)];
-    }
-    return name;
-}
+constexpr int kCreateAttempts = 100;
 
 } // namespace
 
@@ -64,71 +52,139 @@ int PdfOutputFile::flushBuffer() {
     return code;
 }
 
-#if defined(__unix__) || defined(__APPLE__)
+#ifdef DUZERE_PDF_POSIX_FILES
 
-bool PdfOutputFile::create(const std::string& target) {
+int PdfOutputFile::create(const std::string& target, bool replace) {
     discard();
     struct stat existing {};
-    const bool targetExists = ::stat(target.c_str(), &existing) == 0;
+    const bool targetFound = ::stat(target.c_str(), &existing) == 0;
+    if (targetFound && !replace) {
+        return targetExists;
+    }
     // A folder, or a file we may not write, is not ours to replace.
-    if (targetExists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-        return false;
+    if (targetFound && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+        if (S_ISDIR(existing.st_mode)) {
+            errno = EISDIR;
+        }
+        return 3;
     }
-    for (int attempt = 0; attempt < createAttempts; ++attempt) {
-        std::string name = temporaryName(target);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        if (targetExists) {
-            // The replacement keeps the permissions the user gave the file.
-            (void)::fchmod(fd, existing.st_mode & 07777);
-        }
-        try {
-            m_buffer.reserve(bufferCapacity);
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            ::unlink(name.c_str());
-            return false;
-        }
-        m_descriptor = fd;
-        m_target = target;
-        m_temporary = std::move(name);
-        m_length = 0;
-        return true;
+    try {
+        m_buffer.reserve(bufferCapacity);
+    } catch (const std::bad_alloc&) {
+        return 3;
     }
-    return false;
+    const std::string folder = ipf_FolderOf(target);
+    int descriptor = ipf_OpenUnnamedFile(folder, true, 0666);
+    std::string temporary;
+    for (int attempt = 0; descriptor < 0 && attempt < kCreateAttempts; ++attempt) {
+        temporary = ipf_TemporaryName(folder, ipf_NameOf(target));
+        descriptor = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (descriptor < 0) {
+        m_buffer = std::string();
+        return 3;
+    }
+    if (!temporary.empty()) {
+        ipf_RememberTemporaryName(PdfTemporarySlot::Output, temporary);
+    }
+    if (targetFound) {
+        // The replacement keeps the permissions the user gave the file.
+        (void)::fchmod(descriptor, existing.st_mode & 07777);
+    }
+    m_descriptor = descriptor;
+    m_target = target;
+    m_temporary = std::move(temporary);
+    m_replace = replace;
+    m_length = 0;
+    return 0;
 }
 
 bool PdfOutputFile::isOpen() const {
     return m_descriptor >= 0;
 }
 
-int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
-    const auto* next = static_cast<const char*>(bytes);
-    int64_t left = count;
-    while (left > 0) {
-        const ssize_t written = ::write(m_descriptor, next, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            break;
-        }
-        next += written;
-        left -= written;
-    }
+bool PdfOutputFile::grownBy(int64_t count) {
     // The written bytes count only once the file's length shows them.
-    struct stat status {};
-    if (::fstat(m_descriptor, &status) != 0) {
+    const int64_t length = ipf_FileLength(m_descriptor);
+    if (length < 0) {
+        return false;
+    }
+    const int64_t grown = length - m_length;
+    m_length = length;
+    return grown == count;
+}
+
+int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
+    const bool written = ipf_WriteAll(m_descriptor, bytes, count);
+    return grownBy(count) && written ? 0 : 4;
+}
+
+int PdfOutputFile::copyFrom(int from, int64_t offset, int64_t count) {
+    if (!isOpen()) {
+        return 2;
+    }
+    if (int code = flushBuffer(); code != 0) {
+        return code;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    const bool copied = ipf_CopyRange(from, offset, m_descriptor, count);
+    return grownBy(count) && copied ? 0 : 4;
+}
+
+// Gives the complete file the target's name: 0, 4 or targetExists.
+int PdfOutputFile::nameFile() {
+    if (m_temporary.empty()) {
+        if (!m_replace) {
+            if (ipf_LinkUnnamedFile(m_descriptor, m_target)) {
+                return 0;
+            }
+            return errno == EEXIST ? targetExists : 4;
+        }
+        // No name can replace another at once: the file takes a hidden name
+        // for the moment of the rename.
+        const std::string folder = ipf_FolderOf(m_target);
+        for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+            const std::string name = ipf_TemporaryName(folder, ipf_NameOf(m_target));
+            ipf_RememberTemporaryName(PdfTemporarySlot::Output, name);
+            if (!ipf_LinkUnnamedFile(m_descriptor, name)) {
+                ipf_ForgetTemporaryName(PdfTemporarySlot::Output);
+                if (errno == EEXIST) {
+                    continue;
+                }
+                return 4;
+            }
+            const bool renamed = ::rename(name.c_str(), m_target.c_str()) == 0;
+            if (!renamed) {
+                ::unlink(name.c_str());
+            }
+            ipf_ForgetTemporaryName(PdfTemporarySlot::Output);
+            return renamed ? 0 : 4;
+        }
         return 4;
     }
-    const int64_t grown = static_cast<int64_t>(status.st_size) - m_length;
-    m_length = static_cast<int64_t>(status.st_size);
-    return grown == count ? 0 : 4;
+    if (m_replace) {
+        return ::rename(m_temporary.c_str(), m_target.c_str()) == 0 ? 0 : 4;
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        return 0;
+    }
+    if (errno == EEXIST) {
+        return targetExists;
+    }
+#endif
+    // A second name that cannot exist already, then the hidden one goes.
+    if (::link(m_temporary.c_str(), m_target.c_str()) == 0) {
+        ::unlink(m_temporary.c_str());
+        return 0;
+    }
+    return errno == EEXIST ? targetExists : 4;
 }
 
 int PdfOutputFile::commit() {
@@ -139,17 +195,22 @@ int PdfOutputFile::commit() {
         discard();
         return code;
     }
-    // One sync before the rename, so that a crash cannot leave the target
-    // name on a file whose data never reached the disk.
-    const bool synced = ::fsync(m_descriptor) == 0;
-    const bool closed = ::close(m_descriptor) == 0;
-    m_descriptor = -1;
-    if (synced && closed && ::rename(m_temporary.c_str(), m_target.c_str()) == 0) {
-        m_temporary.clear();
-        return 0;
+    // One sync before the file takes the name, so that a crash cannot leave
+    // the target name on a file whose data never reached the disk.
+    if (::fsync(m_descriptor) != 0) {
+        discard();
+        return 4;
     }
+    const int result = nameFile();
+    if (result == 0) {
+        ipf_ForgetTemporaryName(PdfTemporarySlot::Output);
+        m_temporary.clear();
+    }
+    // The data reached the disk with the sync; closing cannot lose it.
+    ::close(m_descriptor);
+    m_descriptor = -1;
     discard();
-    return 4;
+    return result;
 }
 
 void PdfOutputFile::discard() {
@@ -160,60 +221,101 @@ void PdfOutputFile::discard() {
     }
     if (!m_temporary.empty()) {
         ::unlink(m_temporary.c_str());
+        ipf_ForgetTemporaryName(PdfTemporarySlot::Output);
         m_temporary.clear();
     }
 }
 
 #else
 
-bool PdfOutputFile::create(const std::string& target) {
+namespace {
+
+// target + "." + six random letters or digits.
+std::string TemporaryName(const std::string& target) {
+    static constexpr char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    std::string name = target + ".";
+    for (int i = 0; i < 6; ++i) {
+        name += kAlphabet[pick(generator)];
+    }
+    return name;
+}
+
+} // namespace
+
+int PdfOutputFile::create(const std::string& target, bool replace) {
     discard();
     std::error_code error;
     const std::filesystem::path targetPath = std::filesystem::u8path(target);
-    if (std::filesystem::is_directory(targetPath, error)) {
-        return false;
+    if (!replace && std::filesystem::exists(targetPath, error)) {
+        return targetExists;
     }
-    for (int attempt = 0; attempt < createAttempts; ++attempt) {
-        std::string name = temporaryName(target);
+    if (std::filesystem::is_directory(targetPath, error)) {
+        return 3;
+    }
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        std::string name = TemporaryName(target);
         const std::filesystem::path path = std::filesystem::u8path(name);
         if (std::filesystem::exists(path, error)) {
             continue;
         }
         std::FILE* stream = std::fopen(name.c_str(), "wb");
         if (stream == nullptr) {
-            return false;
+            return 3;
         }
         try {
             m_buffer.reserve(bufferCapacity);
         } catch (const std::bad_alloc&) {
             std::fclose(stream);
             std::filesystem::remove(path, error);
-            return false;
+            return 3;
         }
         m_stream = stream;
         m_target = target;
         m_temporary = std::move(name);
+        m_replace = replace;
         m_length = 0;
-        return true;
+        return 0;
     }
-    return false;
+    return 3;
 }
 
 bool PdfOutputFile::isOpen() const {
     return m_stream != nullptr;
 }
 
-int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
-    std::fwrite(bytes, 1, static_cast<size_t>(count), m_stream);
-    std::fflush(m_stream);
+bool PdfOutputFile::grownBy(int64_t count) {
     std::error_code error;
     const auto size = std::filesystem::file_size(std::filesystem::u8path(m_temporary), error);
     if (error) {
-        return 4;
+        return false;
     }
     const int64_t grown = static_cast<int64_t>(size) - m_length;
     m_length = static_cast<int64_t>(size);
-    return grown == count ? 0 : 4;
+    return grown == count;
+}
+
+int PdfOutputFile::writeThrough(const void* bytes, int64_t count) {
+    std::fwrite(bytes, 1, static_cast<size_t>(count), m_stream);
+    std::fflush(m_stream);
+    return grownBy(count) ? 0 : 4;
+}
+
+// Nothing is spooled where files cannot be copied into one another.
+int PdfOutputFile::copyFrom(int, int64_t, int64_t) {
+    return isOpen() ? 4 : 2;
+}
+
+int PdfOutputFile::nameFile() {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::u8path(m_target);
+    if (!m_replace && std::filesystem::exists(target, error)) {
+        return targetExists;
+    }
+    std::filesystem::rename(std::filesystem::u8path(m_temporary), target, error);
+    return error ? 4 : 0;
 }
 
 int PdfOutputFile::commit() {
@@ -226,17 +328,12 @@ int PdfOutputFile::commit() {
     }
     const bool closed = std::fclose(m_stream) == 0;
     m_stream = nullptr;
-    std::error_code error;
-    if (closed) {
-        std::filesystem::rename(std::filesystem::u8path(m_temporary),
-                                std::filesystem::u8path(m_target), error);
-        if (!error) {
-            m_temporary.clear();
-            return 0;
-        }
+    const int result = closed ? nameFile() : 4;
+    if (result == 0) {
+        m_temporary.clear();
     }
     discard();
-    return 4;
+    return result;
 }
 
 void PdfOutputFile::discard() {

@@ -28,3 +28,18 @@ void pdf_FailAllocationForTesting(int64_t nth);
 // Lowers the object offset from which pdf_Save refuses to write a document;
 // 0 restores the limit of the cross-reference table's ten-digit offsets.
 void pdf_SetFileSizeLimitForTesting(int64_t bytes);
+
+// Makes the writer behave as on a file system without files that have no
+// name: temporary files get hidden names instead.
+void pdf_DisableUnnamedFilesForTesting(bool disable);
+
+// Copies between files by reading and writing, as where the system cannot
+// copy inside itself.
+void pdf_DisableCopyOffloadForTesting(bool disable);
+
+// Moments of pdf_Save at which a test may act: the temporary file holds every
+// piece up to the images (Writing), or is complete and about to take the
+// target's name (Committing).
+enum class PdfSaveStep { Writing, Committing };
+// Called at each step; an empty function removes the hook.
+void pdf_SetSaveHookForTesting(std::function<void(PdfSaveStep)> hook);

@@ -40,6 +40,10 @@ inline constexpr int64_t PDF_ERROR_FILE_CREATION = 3;
 inline constexpr int64_t PDF_ERROR_FILE_IO = 4;
 inline constexpr int64_t PDF_ERROR_PNG = 5;
 
+// The site of the code 3 that pdf_Save records when it may not replace a file
+// that has the target's name (pdf_SetReplaceExisting).
+inline constexpr int64_t PDF_SITE_SAVE_FILE_EXISTS = 1189;
+
 int pdf_Reset();
 int pdf_Create(int orientation, const std::string& pageFormat, int unit);
 int pdf_SetDisplayMode(int zoomMode, int layoutMode);
@@ -51,11 +55,38 @@ int pdf_AddPage(int orientation, const std::string& pageFormat);
 int pdf_ImageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
                      int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
                      float width, float height);
+// The same for JPEG data (kind 1) that is length bytes of the file at path
+// from offset; a length below 0 takes the file to its end. The bytes go from
+// file to file; the file is read before the call returns.
+int pdf_ImageFromFile(const std::string& name, int kind, int colour, const std::string& path,
+                      int64_t offset, int64_t length, float pixelWidth, float pixelHeight, float x,
+                      float y, float width, float height);
 int pdf_SetXY(float x, float y);
 int pdf_Cell(float width, float height, const std::string& text, int border, int alignment);
 float pdf_GetStringWidth(const std::string& text);
 int pdf_Save(const std::string& path);
 int64_t pdf_GetErrorCode();
 std::string pdf_GetErrorMessage();
+// The system's error number (errno) behind the recorded file creation or file
+// I/O error; 0 when there is none or it is not known.
+int pdf_LastSystemError();
+int64_t pdf_GetErrorSite();
 float pdf_PointsToMillimetres(int64_t points);
 float pdf_MillimetresToPoints(float millimetres);
+
+// Names the folder the PDF will be saved in, before the first image. From then
+// on image data goes to a file without a name in that folder as it is added,
+// instead of waiting in memory for pdf_Save; the file vanishes with the
+// document. Where no such file can be made the data stays in memory. Returns 0.
+int pdf_SetSpoolFolder(const std::string& folder);
+
+// 1 (the default after pdf_Reset): pdf_Save replaces a file of the target's
+// name. 0: pdf_Save leaves such a file as it is and fails with code 3 at site
+// PDF_SITE_SAVE_FILE_EXISTS, also when the file appears while it writes.
+// Returns 0.
+int pdf_SetReplaceExisting(int replace);
+
+// Removes the temporary files that have a name at this moment, for a signal
+// handler that is about to end the process; safe to call from one. The
+// writer's other temporary files have no name and go with the process.
+void pdf_RemoveTemporaryFiles();

@@ -54,7 +54,8 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
     m_banner->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_banner->setFixedSize(kWindowSide, kBannerAreaHeight);
 
-    auto* note = new QLabel(QString(), this);
+    // The distribution terms, and the file that holds them.
+    auto* note = new QLabel(QString::fromLatin1(kLicenceNote), this);
     note->setObjectName(QStringLiteral("aboutNote"));
     note->setFont(AboutTextFont());
     note->setAlignment(Qt::AlignCenter);

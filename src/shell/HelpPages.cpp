@@ -1,5 +1,7 @@
 #include "shell/HelpPages.h"
 
+#include "platform/UserMessages.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -61,4 +63,35 @@ bool OpenHelpUrl(const QUrl& page) {
 
 bool OpenHelp(const QString& topic) {
     return OpenHelpUrl(HelpPageUrl(topic));
+}
+
+QString InstalledHelpPagePath(const QString& programFolder, const QString& topic) {
+    const QString folder =
+        QDir(programFolder).filePath(QStringLiteral(DUZERE_INSTALLED_HELP_FROM_PROGRAM));
+    return QDir::cleanPath(QDir(folder).filePath(topic.isEmpty() ? kIndexPage : topic));
+}
+
+bool ShowHelp(UserMessages& messages, const QString& topic,
+              const std::function<bool(const QUrl&)>& open) {
+    return ShowHelpFor(QCoreApplication::applicationDirPath(), messages, topic, open);
+}
+
+bool ShowHelpFor(const QString& programFolder, UserMessages& messages, const QString& topic,
+                 const std::function<bool(const QUrl&)>& open) {
+    const QUrl page = HelpPageUrlIn(HelpFolderFor(programFolder), topic);
+    const QString path =
+        page.isLocalFile() ? page.toLocalFile() : InstalledHelpPagePath(programFolder, topic);
+    if (!page.isLocalFile() || !QFileInfo(path).isFile()) {
+        messages.ShowMessage(QStringLiteral("The help page cannot be found:\r\n\r\n") + path,
+                             MessageIcon::Warning, MessageButtons::Ok);
+        return false;
+    }
+    const bool opened = open ? open(page) : QDesktopServices::openUrl(page);
+    if (!opened) {
+        messages.ShowMessage(QStringLiteral("The help page cannot be opened:\r\n\r\n") + path +
+                                 QStringLiteral("\r\n\r\nNo program to show web pages was "
+                                                "found. Open the page in a web browser."),
+                             MessageIcon::Warning, MessageButtons::Ok);
+    }
+    return opened;
 }

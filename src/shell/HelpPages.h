@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+class UserMessages;
 
 // The help pages are HTML files installed beside the program and shown in the
 // desktop's web browser: index.html is the default topic, Tab1.html to
@@ -24,3 +27,17 @@ QUrl HelpPageUrlIn(const QString& folder, const QString& topic);
 bool OpenHelp(const QString& topic = {});
 // Opens `page` when it names an existing local file.
 bool OpenHelpUrl(const QUrl& page);
+
+// The path of the page of `topic` where an installed program keeps it, for
+// messages when no help folder was found.
+QString InstalledHelpPagePath(const QString& programFolder, const QString& topic);
+
+// Opens the page of `topic` with `open` (the desktop's browser when empty)
+// and, when that is impossible, tells the user so, naming the page's path: a
+// page that is not there, or a desktop that has nothing to show it. True when
+// the page was handed on.
+bool ShowHelp(UserMessages& messages, const QString& topic = {},
+              const std::function<bool(const QUrl&)>& open = {});
+// The same for a program in programFolder.
+bool ShowHelpFor(const QString& programFolder, UserMessages& messages, const QString& topic,
+                 const std::function<bool(const QUrl&)>& open);

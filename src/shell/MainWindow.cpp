@@ -1,12 +1,12 @@
 #include "shell/MainWindow.h"
 
-#include "buildjob/BuildJob.h"
+#include "buildjob/BuildCommand.h"
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileListCommands.h"
-#include "filelist/NumberFormat.h"
 #include "filelist/ui/AddingFilesWindow.h"
 #include "filelist/ui/FileListView.h"
+#include "filelist/ui/ThumbnailDisplay.h"
 #include "platform/Paths.h"
 #include "platform/ProgramTitle.h"
 #include "settings/DirectoryPath.h"
@@ -14,35 +14,31 @@
 #include "settings/ui/SettingsPanel.h"
 #include "shell/AboutWindow.h"
 #include "shell/HelpPages.h"
+#include "shell/MainStatusBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStatusBar>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <QWheelEvent>
 
 namespace {
 
 constexpr int kMinimumWidth = 600;
 constexpr int kMinimumHeight = 400;
-
-const char* const kPaperTexts[] = {"A4", "A3", "US LETTER", "US LEGAL", "PAPERLESS"};
-const char* const kStartupTexts[] = {"FIT PAGE", "FIT WIDTH", "TRUE SIZE", "FULL SCREEN"};
-
-QString TextOf(const char* const texts[], int count, int64_t value) {
-    return value >= 1 && value <= count ? QString::fromLatin1(texts[value - 1]) : QString();
-}
 
 QString DirectoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
@@ -78,8 +74,13 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     layout->addLayout(bottom);
     setCentralWidget(central);
 
+    m_thumbnail = new ThumbnailDisplay(this, m_view, m_list, m_settings);
+    connect(m_thumbnail, &ThumbnailDisplay::closedByUser, this, [this] { setShowThumbs(false); });
+
     createMenus();
-    createStatusBar();
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    connect(m_statusBar, &MainStatusBar::optionsRequested, this, [this] { showOptions(); });
 
     connect(m_buildButton, &QPushButton::clicked, this, &MainWindow::buildCommand);
     connect(m_view, &FileListView::filesDropped, this, &MainWindow::addDroppedPaths);
@@ -115,41 +116,64 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
         return chosen;
     };
     m_urlOpener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    m_helpOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    // Paths that arrive while the window is held wait for it.
+    m_pendingTimer = new QTimer(this);
+    m_pendingTimer->setSingleShot(true);
+    m_pendingTimer->setInterval(200);
+    connect(m_pendingTimer, &QTimer::timeout, this, &MainWindow::addPendingPaths);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // It follows the list, which goes before the window's children do.
+    delete m_thumbnail;
+}
 
 void MainWindow::createMenus() {
-    QMenu* files = menuBar()->addMenu(QStringLiteral("Files"));
+    // Every menu and item has a mnemonic, and the usual keys do the usual
+    // things, so that the menus serve without a mouse.
+    QMenu* files = menuBar()->addMenu(QStringLiteral("&Files"));
     files->setObjectName(QStringLiteral("filesMenu"));
-    m_sortAction = files->addAction(QStringLiteral("Sort now"), this, [this] {
+    m_addFilesAction =
+        files->addAction(QStringLiteral("&Add files…"), this, &MainWindow::addFilesCommand);
+    m_addFilesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_addFolderAction =
+        files->addAction(QStringLiteral("Add &folder…"), this, &MainWindow::addFolderCommand);
+    files->addSeparator();
+    m_sortAction = files->addAction(QStringLiteral("&Sort now"), this, [this] {
         m_view->setCurrentRow(
             SortNowCommand(m_list, m_settings.SortIncludingPath != 0, m_view->currentRow()));
     });
-    m_selectAllAction = files->addAction(QStringLiteral("Select all"), this, [this] {
+    m_selectAllAction = files->addAction(QStringLiteral("Se&lect all"), this, [this] {
         m_view->setCurrentRow(CheckAllCommand(m_list, true, m_view->currentRow()));
     });
-    m_deselectAllAction = files->addAction(QStringLiteral("Deselect all"), this, [this] {
+    m_selectAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    m_deselectAllAction = files->addAction(QStringLiteral("&Deselect all"), this, [this] {
         m_view->setCurrentRow(CheckAllCommand(m_list, false, m_view->currentRow()));
     });
-    m_clearAction = files->addAction(QStringLiteral("Clear"), this, [this] {
+    m_clearAction = files->addAction(QStringLiteral("&Clear"), this, [this] {
         m_list.ClearFileList();
         UpdateListCommands();
         m_view->setFocus();
         UpdateStatusBar();
     });
-    QAction* quit = files->addAction(QStringLiteral("Quit"), this, &QWidget::close);
+    files->addSeparator();
+    QAction* quit = files->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_addFilesAction->setObjectName(QStringLiteral("actionAddFiles"));
+    m_addFolderAction->setObjectName(QStringLiteral("actionAddFolder"));
     m_sortAction->setObjectName(QStringLiteral("actionSortNow"));
     m_selectAllAction->setObjectName(QStringLiteral("actionSelectAll"));
     m_deselectAllAction->setObjectName(QStringLiteral("actionDeselectAll"));
     m_clearAction->setObjectName(QStringLiteral("actionClear"));
     quit->setObjectName(QStringLiteral("actionQuit"));
 
-    QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("optionsMenu"));
-    m_stayOnTopAction = options->addAction(QStringLiteral("Stay on top"));
-    m_rememberPositionAction = options->addAction(QStringLiteral("Remember window position"));
-    m_showThumbnailAction = options->addAction(QStringLiteral("Show thumbnail"));
+    m_stayOnTopAction = options->addAction(QStringLiteral("Stay on &top"));
+    m_rememberPositionAction = options->addAction(QStringLiteral("&Remember window position"));
+    m_showThumbnailAction = options->addAction(QStringLiteral("Show t&humbnail"));
     m_stayOnTopAction->setObjectName(QStringLiteral("actionStayOnTop"));
     m_rememberPositionAction->setObjectName(QStringLiteral("actionRememberWindowPosition"));
     m_showThumbnailAction->setObjectName(QStringLiteral("actionShowThumbnail"));
@@ -165,106 +189,126 @@ void MainWindow::createMenus() {
     });
     connect(m_rememberPositionAction, &QAction::toggled, this,
             [this](bool on) { m_settings.RememberWinPos = on ? 1 : 0; });
-    connect(m_showThumbnailAction, &QAction::toggled, this, [this](bool on) {
-        m_settings.ShowThumbs = on ? 1 : 0;
-        m_view->setFocus();
-    });
+    connect(m_showThumbnailAction, &QAction::toggled, this, &MainWindow::setShowThumbs);
     options->addSeparator();
-    QAction* more = options->addAction(QStringLiteral("More options ..."), this, [this] {
+    QAction* more = options->addAction(QStringLiteral("&More options ..."), this, [this] {
         showOptions();
         applyStayOnTop();
         m_view->setFocus();
     });
     more->setObjectName(QStringLiteral("actionMoreOptions"));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    QAction* helpAction = help->addAction(QStringLiteral("Help"), this, [] { OpenHelp(); });
+    QAction* helpAction = help->addAction(QStringLiteral("&Help"), this, &MainWindow::helpCommand);
     helpAction->setObjectName(QStringLiteral("actionHelp"));
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     helpAction->setShortcutContext(Qt::WindowShortcut);
-    QAction* about = help->addAction(QStringLiteral("About"), this, [this] {
+    QAction* about = help->addAction(QStringLiteral("&About"), this, [this] {
         ShowAbout(this);
         m_view->setFocus();
         applyStayOnTop();
     });
     about->setObjectName(QStringLiteral("actionAbout"));
+
+    // F10 opens the first menu, as on other desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this, files] { menuBar()->setActiveAction(files->menuAction()); });
 }
 
-void MainWindow::createStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("mainStatusBar"));
-    bar->setSizeGripEnabled(true);
-    QFont font = bar->font();
-    font.setPointSize(8);
-    const QFontMetrics metrics(font);
-    // Each field is as wide as the longest text it can show.
-    const QString samples[] = {QStringLiteral("JPG :10"),     QStringLiteral("100%"),
-                               QStringLiteral("PAPERLESS"),   QStringLiteral("LANDSCAPE"),
-                               QStringLiteral("FULL SCREEN"), QStringLiteral("ENLARGE"),
-                               QStringLiteral("KEEP RATIO")};
-    const int extra[] = {4, 4, 0, 0, 0, 0, 0};
-    for (int field = 0; field < StatusFieldCount; ++field) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QStringLiteral("statusField%1").arg(field));
-        label->setFont(font);
-        if (field < FileCountField) {
-            // Room for the field's own frame and margins around the text.
-            label->setFixedWidth(metrics.horizontalAdvance(samples[field]) + extra[field] + 12);
-            label->setAlignment(Qt::AlignCenter);
-            bar->addWidget(label);
-        } else {
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            bar->addWidget(label, 1);
-        }
-        label->installEventFilter(this);
-        m_statusFields[static_cast<size_t>(field)] = label;
+QString MainWindow::addStartFolder() const {
+    if (!m_lastAddFolder.isEmpty() && QFileInfo(m_lastAddFolder).isDir()) {
+        return m_lastAddFolder;
     }
-    bar->installEventFilter(this);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return pictures;
+    }
+    return QDir::homePath();
 }
 
-void MainWindow::setStatusField(int field, const QString& text, bool grey,
-                                Qt::Alignment alignment) {
-    QLabel* label = m_statusFields[static_cast<size_t>(field)];
-    label->setText(text);
-    label->setAlignment(alignment);
-    QPalette palette = label->palette();
-    const QColor colour =
-        grey ? palette.color(QPalette::Disabled, QPalette::WindowText) : QColor(Qt::black);
-    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    label->setPalette(palette);
+QStringList MainWindow::askPathsToAdd(bool folder) {
+    QFileDialog dialog(this, folder ? QStringLiteral("Add folder") : QStringLiteral("Add files"),
+                       addStartFolder());
+    dialog.setObjectName(folder ? QStringLiteral("addFolderDialog")
+                                : QStringLiteral("addFilesDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        // The list takes whatever the imaging platform reads, whatever the
+        // extension; the filter only spares the user a long folder.
+        dialog.setNameFilters({QStringLiteral("Images (*.jpg *.jpeg *.jpe *.jfif *.png *.bmp "
+                                              "*.dib *.tif *.tiff *.gif)"),
+                               QStringLiteral("All files (*)")});
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialog.selectedFiles();
+}
+
+void MainWindow::addFilesCommand() {
+    if (const QStringList paths = askPathsToAdd(false); !paths.isEmpty()) {
+        addDroppedPaths(paths);
+    }
+}
+
+void MainWindow::addFolderCommand() {
+    if (const QStringList paths = askPathsToAdd(true); !paths.isEmpty()) {
+        addDroppedPaths(paths);
+    }
+}
+
+bool MainWindow::busy() const {
+    return !isEnabled() || QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr || m_view->dragLabel() != nullptr;
+}
+
+void MainWindow::openPaths(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    m_pendingPaths.append(paths);
+    QMetaObject::invokeMethod(this, &MainWindow::addPendingPaths, Qt::QueuedConnection);
+}
+
+void MainWindow::addPendingPaths() {
+    if (m_pendingPaths.isEmpty()) {
+        return;
+    }
+    if (busy()) {
+        m_pendingTimer->start();
+        return;
+    }
+    addDroppedPaths(m_pendingPaths.takeFirst());
+    if (!m_pendingPaths.isEmpty()) {
+        QMetaObject::invokeMethod(this, &MainWindow::addPendingPaths, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::helpCommand() {
+    ShowHelp(m_messages, QString(), m_helpOpener);
+}
+
+void MainWindow::setShowThumbs(bool on) {
+    m_settings.ShowThumbs = on ? 1 : 0;
+    m_showThumbnailAction->setChecked(on);
+    if (!on) {
+        m_thumbnail->CloseThumbnailWindow();
+        return;
+    }
+    if (m_view->currentRow() >= 0) {
+        m_thumbnail->ShowThumbnail(m_view->currentRow());
+        m_view->setFocus();
+    }
 }
 
 void MainWindow::UpdateStatusBar() {
-    const bool paperless = m_settings.PaperFormat == 5;
-    setStatusField(CompressionField,
-                   m_settings.JpgCompression != 0
-                       ? QStringLiteral("JPG :") + QStringLiteral("%1").arg(m_settings.JpgQuality,
-                                                                            2, 10, QLatin1Char(' '))
-                       : QStringLiteral("PNG"),
-                   false);
-    setStatusField(ScalingField, QString::number(m_settings.ImageScaling) + QStringLiteral("%"),
-                   false);
-    setStatusField(PaperField, TextOf(kPaperTexts, 5, m_settings.PaperFormat), false);
-    setStatusField(OrientationField,
-                   m_settings.PaperOrientation == 1 ? QStringLiteral("PORTRAIT")
-                                                    : QStringLiteral("LANDSCAPE"),
-                   paperless);
-    setStatusField(StartupField, TextOf(kStartupTexts, 4, m_settings.PdfStartup), false);
-    setStatusField(EnlargeField,
-                   m_settings.EnlargeToFit != 0 ? QStringLiteral("ENLARGE") : QString(), paperless);
-    setStatusField(KeepRatioField,
-                   m_settings.KeepAspect != 0 ? QStringLiteral("KEEP RATIO") : QString(),
-                   !(m_settings.EnlargeToFit != 0 && !paperless));
-    const int count = m_list.count();
-    QString files;
-    if (count > 0) {
-        files = FormatThousands(count) +
-                (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
-                QStringLiteral("  ") + FormatSize(m_list.totalBytes(), 0);
-    }
-    setStatusField(FileCountField, files, false, Qt::AlignRight | Qt::AlignVCenter);
+    m_statusBar->UpdateStatusBar(m_settings, m_list.count(), m_list.totalBytes());
 }
 
 void MainWindow::UpdateListCommands() {
@@ -272,6 +316,11 @@ void MainWindow::UpdateListCommands() {
     m_buildButton->setEnabled(hasRows);
     for (QAction* action : {m_clearAction, m_sortAction, m_selectAllAction, m_deselectAllAction}) {
         action->setEnabled(hasRows);
+    }
+    if (hasRows && m_view->currentRow() >= 0) {
+        m_thumbnail->ShowThumbnail(m_view->currentRow());
+    } else {
+        m_thumbnail->CloseThumbnailWindow();
     }
 }
 
@@ -292,8 +341,20 @@ void MainWindow::applyStayOnTop() {
 }
 
 int MainWindow::showOptions() {
-    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0);
+    const int row = m_view->currentRow();
+    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0,
+                                         [](const QString& topic) { OpenHelp(topic); });
     showSettings();
+    // Rows shown anew keep the current one.
+    m_view->setCurrentRow(row);
+    if (result == 1 && m_settings.ShowThumbs != 0) {
+        // The box, the background or the docking may have changed.
+        m_thumbnail->forgetShownPreview();
+        if (m_view->currentRow() >= 0) {
+            m_thumbnail->ShowThumbnail(m_view->currentRow());
+        }
+        m_thumbnail->PlaceThumbnailWindow();
+    }
     m_view->viewport()->update();
     return result;
 }
@@ -303,11 +364,17 @@ void MainWindow::showSettings() {
     m_list.setShowSizeCondensed(m_settings.ShowSizeCondensed != 0);
     // The thumbnail shows the previews made while probing files.
     m_showThumbnailAction->setEnabled(m_settings.Preprocessing != 0);
+    m_showThumbnailAction->setChecked(m_settings.ShowThumbs != 0);
     updateNote();
     UpdateStatusBar();
 }
 
 void MainWindow::addDroppedPaths(const QStringList& paths) {
+    if (!paths.isEmpty()) {
+        // The list changes in bulk.
+        m_thumbnail->CloseThumbnailWindow();
+        m_lastAddFolder = QFileInfo(paths.front()).absolutePath();
+    }
     AddingFilesWindow window(this);
     const DropResult result = HandleDroppedPaths(paths, m_list, m_settings, window, m_messages);
     m_suggestedPdfName = result.suggestedPdfName;
@@ -337,6 +404,9 @@ void MainWindow::showContextMenu(int row, const QPoint& globalPosition) {
 }
 
 void MainWindow::moveToEnd(bool toTop) {
+    if (m_list.CountCheckedItems() > 0) {
+        m_thumbnail->CloseThumbnailWindow();
+    }
     m_view->setCurrentRow(MoveToEndCommand(m_list, toTop, m_view->currentRow()));
 }
 
@@ -344,6 +414,9 @@ void MainWindow::removeCommand() {
     const int current = m_view->currentRow();
     if (current < 0) {
         return;
+    }
+    if (m_list.CountCheckedItems() > 0) {
+        m_thumbnail->CloseThumbnailWindow();
     }
     m_view->setCurrentRow(RemoveCommand(m_list, current));
     m_view->setFocus();
@@ -400,26 +473,27 @@ void MainWindow::buildCommand() {
         return;
     }
     QString name;
+    BuildOutcome outcome;
     for (;;) {
         name = AskPdfFileName(m_suggestedPdfName);
         if (name.isEmpty()) {
             return;
         }
-        if (m_settings.Confirmations == 0 || AskOverwrite(name)) {
+        if (m_settings.Confirmations != 0 && !AskOverwrite(name)) {
+            continue;
+        }
+        BuildProgressWindow progress(this);
+        outcome = RunBuildCommand(m_settings, m_list.items(), name, progress, m_messages);
+        // A file that cannot be created there was refused before the first
+        // page: the user chooses another name.
+        if (!outcome.outputRefused) {
             break;
         }
     }
-    if (m_settings.DocTitleFromFileName != 0) {
-        m_settings.DocTitle = FileNameWithoutExtension(name);
-    }
-    BuildProgressWindow progress(this);
-    BuildLogState log;
-    BuildContext context{m_settings, m_list.items(), progress, m_messages, log};
-    const int result = BuildPdf(context, name);
     setEnabled(true);
     m_view->setFocus();
-    const QFileInfo pdf(name);
-    if (result != 0 && pdf.exists() && pdf.size() > 0) {
+    if (outcome.pdfWritten) {
+        const QFileInfo pdf(name);
         if (m_settings.OpenPdf != 0) {
             m_urlOpener(QUrl::fromLocalFile(pdf.absoluteFilePath()));
         }
@@ -472,25 +546,23 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     rememberNormalBounds();
 }
 
+void MainWindow::wheelEvent(QWheelEvent* event) {
+    // The wheel anywhere in the window, the "Build PDF" button included,
+    // scrolls the list.
+    if (event->angleDelta().y() != 0) {
+        m_view->scrollByWheel(event->angleDelta().y());
+        event->accept();
+        return;
+    }
+    QMainWindow::wheelEvent(event);
+}
+
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // The geometry it had before it was minimised is the one to keep.
         m_restoreBounds = m_normalBounds;
     }
     QMainWindow::changeEvent(event);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // The double click opens the options on any field of the bar.
-        if (watched == statusBar() || std::find(m_statusFields.begin(), m_statusFields.end(),
-                                                watched) != m_statusFields.end()) {
-            showOptions();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

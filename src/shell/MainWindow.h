@@ -6,14 +6,16 @@
 #include "windowing/MessageBoxes.h"
 
 #include <QMainWindow>
-#include <array>
 #include <functional>
 
 class FileListView;
+class MainStatusBar;
 class QAction;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QUrl;
+class ThumbnailDisplay;
 
 // The program's main window: the file list, "Build PDF", the menus and the
 // status bar with the settings at a glance.
@@ -21,24 +23,13 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    enum StatusField {
-        CompressionField,
-        ScalingField,
-        PaperField,
-        OrientationField,
-        StartupField,
-        EnlargeField,
-        KeepRatioField,
-        FileCountField,
-        StatusFieldCount
-    };
-
     explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     FileList& fileList() { return m_list; }
     FileListView* listView() const { return m_view; }
-    QLabel* statusField(int field) const { return m_statusFields[static_cast<size_t>(field)]; }
+    MainStatusBar* mainStatusBar() const { return m_statusBar; }
+    ThumbnailDisplay* thumbnail() const { return m_thumbnail; }
     QPushButton* buildButton() const { return m_buildButton; }
     UserMessages& messages() { return m_messages; }
     QString suggestedPdfName() const { return m_suggestedPdfName; }
@@ -51,8 +42,25 @@ class MainWindow : public QMainWindow {
     using UrlOpener = std::function<void(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
 
+    // Opens the help page of `topic` (for the options window: "Tab1.html" and
+    // so on); replaceable for tests. Returns false when nothing could show it.
+    using HelpOpener = std::function<bool(const QUrl&)>;
+    void setHelpOpener(HelpOpener opener) { m_helpOpener = std::move(opener); }
+
     // The drop handling, as for files dropped on the list.
     void addDroppedPaths(const QStringList& paths);
+    // Adds the paths as one drop as soon as the window is free: at the next
+    // turn of the event loop, or after the drop, build, dialog or menu that
+    // holds the window. The command line and a second start come this way.
+    void openPaths(const QStringList& paths);
+    // "Add files…" and "Add folder…": Qt's file dialog, then the drop handling.
+    void addFilesCommand();
+    void addFolderCommand();
+    // Where those dialogs start: the folder of the last files added, else the
+    // pictures folder, else the home folder.
+    QString addStartFolder() const;
+    // "Help" and F1.
+    void helpCommand();
     // "Build PDF".
     void buildCommand();
     // Restores, shows and raises the window: a second start asked for it.
@@ -76,11 +84,14 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void createMenus();
-    void createStatusBar();
+    QStringList askPathsToAdd(bool folder);
+    void addPendingPaths();
+    // A drop, a build, a dialog, a menu or a drag holds the window.
+    bool busy() const;
     // Opens the options window and shows what it changed; 1 for OK.
     int showOptions();
     // Makes the rows, the note, the menus and the status bar follow the settings.
@@ -89,10 +100,9 @@ class MainWindow : public QMainWindow {
     void moveToEnd(bool toTop);
     void removeCommand();
     void applyStayOnTop();
+    void setShowThumbs(bool on);
     void rememberNormalBounds();
     void updateNote();
-    void setStatusField(int field, const QString& text, bool grey,
-                        Qt::Alignment alignment = Qt::AlignCenter);
 
     Settings& m_settings;
     FileList m_list;
@@ -100,7 +110,10 @@ class MainWindow : public QMainWindow {
     FileListView* m_view = nullptr;
     QPushButton* m_buildButton = nullptr;
     QLabel* m_note = nullptr;
-    std::array<QLabel*, StatusFieldCount> m_statusFields{};
+    MainStatusBar* m_statusBar = nullptr;
+    ThumbnailDisplay* m_thumbnail = nullptr;
+    QAction* m_addFilesAction = nullptr;
+    QAction* m_addFolderAction = nullptr;
     QAction* m_sortAction = nullptr;
     QAction* m_selectAllAction = nullptr;
     QAction* m_deselectAllAction = nullptr;
@@ -113,5 +126,9 @@ class MainWindow : public QMainWindow {
     WindowBounds m_restoreBounds;
     FileNamePrompt m_fileNamePrompt;
     UrlOpener m_urlOpener;
+    HelpOpener m_helpOpener;
+    QList<QStringList> m_pendingPaths;
+    QTimer* m_pendingTimer = nullptr;
+    QString m_lastAddFolder;
     bool m_quitConfirmed = false;
 };

@@ -1,7 +1,9 @@
 #include "shell/SingleInstance.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -9,11 +11,21 @@
 
 namespace {
 
-constexpr char kActivateRequest[] = "activate\n";
+// "DZR1": a request of this program, in the form of this version.
+constexpr quint32 kRequestMagic = 0x445A5231;
+constexpr char kAcknowledgement[] = "ok\n";
+// A request larger than this is not one of ours.
+constexpr qsizetype kRequestLimit = 64 * 1024 * 1024;
 constexpr int kConnectTimeoutMs = 1000;
+// How long a second start waits for the first to take its request: long
+// enough for a first instance busy painting after a large drop.
+constexpr int kAnswerTimeoutMs = 10000;
 // How long a second start waits for a first instance that holds the lock but
 // is still starting up and not yet listening.
 constexpr int kStartupWaitMs = 3000;
+
+// The property that holds what a connection has sent so far.
+constexpr char kPendingProperty[] = "duzerePendingRequest";
 
 } // namespace
 
@@ -27,6 +39,45 @@ QString SingleInstanceFolder() {
         folder = QDir::tempPath();
     }
     return folder;
+}
+
+QByteArray SingleInstance::EncodeRequest(const QStringList& paths) {
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << paths;
+    QByteArray request;
+    QDataStream header(&request, QIODevice::WriteOnly);
+    header << kRequestMagic << quint32(body.size());
+    return request + body;
+}
+
+bool SingleInstance::DecodeRequest(QByteArray& pending, QStringList& paths) {
+    constexpr qsizetype headerSize = 8;
+    if (pending.size() < headerSize) {
+        return false;
+    }
+    QDataStream header(pending);
+    quint32 magic = 0;
+    quint32 size = 0;
+    header >> magic >> size;
+    if (magic != kRequestMagic || qsizetype(size) > kRequestLimit) {
+        pending.clear();
+        return false;
+    }
+    if (pending.size() < headerSize + qsizetype(size)) {
+        return false;
+    }
+    QDataStream body(pending.mid(headerSize, size));
+    body.setVersion(QDataStream::Qt_6_0);
+    QStringList decoded;
+    body >> decoded;
+    pending.clear();
+    if (body.status() != QDataStream::Ok) {
+        return false;
+    }
+    paths = decoded;
+    return true;
 }
 
 SingleInstance::SingleInstance(const QString& programTitle, const QString& folder, QObject* parent)
@@ -43,25 +94,37 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-bool SingleInstance::askRunningInstance() {
+bool SingleInstance::handOver(const QStringList& paths) {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
         return false;
     }
-    socket.write(kActivateRequest);
-    socket.waitForBytesWritten(kConnectTimeoutMs);
+    socket.write(EncodeRequest(paths));
+    socket.flush();
+    // The answer tells that the paths arrived; a first instance that does not
+    // answer in time is left to itself.
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray answer;
+    while (!answer.contains('\n') && waited.elapsed() < kAnswerTimeoutMs &&
+           socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.waitForReadyRead(100)) {
+            answer += socket.readAll();
+        }
+    }
+    answer += socket.readAll();
     socket.disconnectFromServer();
     return true;
 }
 
-bool SingleInstance::ensureSingleInstance() {
+bool SingleInstance::ensureSingleInstance(const QStringList& paths) {
     if (!m_lock.tryLock(0)) {
         // Another instance lives. It may still be starting: give its socket a
         // moment to appear; end quietly either way.
         QElapsedTimer waited;
         waited.start();
-        while (!askRunningInstance() && waited.elapsed() < kStartupWaitMs) {
+        while (!handOver(paths) && waited.elapsed() < kStartupWaitMs) {
             QThread::msleep(100);
         }
         return false;
@@ -78,18 +141,24 @@ bool SingleInstance::ensureSingleInstance() {
     return true;
 }
 
+void SingleInstance::readRequest(QLocalSocket* socket) {
+    QByteArray pending = socket->property(kPendingProperty).toByteArray() + socket->readAll();
+    QStringList paths;
+    if (DecodeRequest(pending, paths)) {
+        socket->write(kAcknowledgement);
+        socket->flush();
+        emit activationRequested(paths);
+    }
+    socket->setProperty(kPendingProperty, pending);
+}
+
 void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto readRequest = [this, socket] {
-            if (socket->readAll().contains("activate")) {
-                emit activationRequested();
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, readRequest);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         // The request may have arrived with the connection itself.
         if (socket->bytesAvailable() > 0) {
-            readRequest();
+            readRequest(socket);
         }
     }
 }

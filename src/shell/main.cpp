@@ -1,11 +1,8 @@
-#include "platform/Display.h"
-#include "platform/ProgramTitle.h"
-#include "settings/SettingsFile.h"
-#include "shell/MainWindow.h"
-#include "shell/SingleInstance.h"
-#include "shell/StartupChecks.h"
+#include "platform/LibraryOutput.h"
+#include "shell/ProgramStart.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,21 +11,16 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("duzere"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/duzere/icons/duzere-256.png")));
 
-    if (!StartupChecks()) {
-        return 0;
+    // libpng's errors, printed to stderr by the library itself, become
+    // messages, so that the build log holds those about its pages.
+    const platform::LibraryOutputToMessages libraryOutput;
+    int exitCode = 0;
+    const std::unique_ptr<ProgramSession> session =
+        StartProgram(QApplication::arguments().mid(1), QString(), exitCode, stdout,
+                     libraryOutput.originalStream());
+    if (!session) {
+        return exitCode;
     }
-    // A second start hands over to the running instance without touching the
-    // settings.
-    SingleInstance instance(ProgramTitle(), SingleInstanceFolder());
-    if (!instance.ensureSingleInstance()) {
-        return 0;
-    }
-
-    Settings settings = LoadSettings(platform::PrimaryDisplaySize());
-    MainWindow window(settings);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     &MainWindow::bringToFront);
-    window.show();
     // Quitting closes the window after it has saved the settings.
     QApplication::setQuitOnLastWindowClosed(true);
     app.exec();

@@ -5,17 +5,21 @@
 #include "PdfTools.h"
 #include "PixelComparison.h"
 #include "QtPdfReaders.h"
+#include "buildjob/BuildCommand.h"
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PagePreparation.h"
 #include "filelist/NumberFormat.h"
 #include "platform/UserMessages.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace testsupport;
@@ -31,6 +35,10 @@ class ScriptedProgress : public BuildProgress {
     int cancelAtPoll = 0; // 0: never
     std::vector<int64_t> freeMemory{int64_t(8) << 30};
     bool continueOnLowMemory = true;
+    // Runs at every poll, before the answer is given.
+    std::function<void()> onPoll;
+    // Prepares each page on a thread of its own, as the window does.
+    bool prepareOnThread = false;
 
     int windowsOpened = 0;
     int polls = 0;
@@ -47,7 +55,21 @@ class ScriptedProgress : public BuildProgress {
         counters.append(QStringLiteral("%1 of %2 %3").arg(itemNumber).arg(itemCount).arg(name));
     }
     void SetProgressBar(int) override {}
-    bool PollCancel() override { return ++polls == cancelAtPoll; }
+    bool PollCancel() override {
+        if (onPoll) {
+            onPoll();
+        }
+        return ++polls == cancelAtPoll;
+    }
+    PreparedPage Prepare(const std::function<PreparedPage()>& work) override {
+        if (!prepareOnThread) {
+            return work();
+        }
+        PreparedPage page;
+        std::thread worker([&] { page = work(); });
+        worker.join();
+        return page;
+    }
     bool AskContinueLowMemory(const QString& text) override {
         EXPECT_EQ(text, LowMemoryQuestionText());
         ++lowMemoryQuestions;
@@ -104,6 +126,8 @@ class BuildJobTest : public testing::Test {
             items.push_back(item);
         }
         BuildContext context{settings, items, progress, messages, log};
+        context.replaceExistingPdf = replaceExistingPdf;
+        context.waitForOtherRun = waitForOtherRun;
         const int result = BuildPdf(context, pdfPath);
         EXPECT_TRUE(messages.fatalErrors.isEmpty())
             << messages.fatalErrors.join('\n').toStdString();
@@ -144,6 +168,8 @@ class BuildJobTest : public testing::Test {
     ScriptedProgress progress;
     RecordedMessages messages;
     BuildLogState log;
+    bool replaceExistingPdf = true;
+    bool waitForOtherRun = false;
 };
 
 TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
@@ -445,6 +471,57 @@ TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
     EXPECT_EQ(ItemLines(lines).size(), 1);
     EXPECT_TRUE(HasSummary(lines, 1, 0, 0));
     EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_EQ(FileEntries(m_dir.path()), QStringList({"out.pdf", "out.pdf.log"}))
+        << "a temporary file is left";
+}
+
+TEST_F(BuildJobTest, WithoutLeaveToReplaceAFileThatAppearsIsKept) {
+    const QByteArray other = "another program's file";
+    replaceExistingPdf = false;
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "there when the run starts" : "appearing while it runs");
+        QFile::remove(pdf);
+        messages.texts.clear();
+        progress = ScriptedProgress();
+        if (before) {
+            ASSERT_TRUE(WriteFile(pdf, other));
+        } else {
+            progress.onPoll = [&] { WriteFile(pdf, other); };
+        }
+        EXPECT_EQ(Build({E2eFixture("quad.png"), E2eFixture("quad.jpg")}), 0);
+        EXPECT_EQ(ReadFile(pdf), other);
+        EXPECT_EQ(messages.texts,
+                  QStringList{QStringLiteral("The PDF was not saved: a file of its name exists.") +
+                              "\r\n\r\n" + pdf + "\r\n\r\nThat file was left as it is."});
+        // Nor is this run's log left beside a PDF that is not its own.
+        EXPECT_EQ(FileEntries(m_dir.path()), QStringList{"out.pdf"});
+    }
+}
+
+TEST_F(BuildJobTest, AnotherRunOfThePdfGoesFirst) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    BuildLogLock otherRun;
+    ASSERT_EQ(otherRun.acquire(pdf + ".log", {}), BuildLogLock::Outcome::Locked);
+
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 0);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith("Another run is writing this PDF:\r\n\r\n" + pdf));
+    EXPECT_EQ(progress.windowsOpened, 0);
+
+    // Waiting, the run can be cancelled before it starts.
+    waitForOtherRun = true;
+    progress.cancelAtPoll = 3;
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 1);
+    EXPECT_EQ(progress.polls, 3);
+    EXPECT_EQ(progress.windowsOpened, 0);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // Or it starts once the other run is done.
+    progress = ScriptedProgress();
+    progress.onPoll = [&] { otherRun.release(); };
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 1);
+    EXPECT_TRUE(PassesQpdfCheck(pdf));
+    EXPECT_TRUE(HasSummary(Log(), 1, 0, 0));
 }
 
 TEST_F(BuildJobTest, RefusesToWriteOverAnInput) {
@@ -508,14 +585,123 @@ TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
     }
 }
 
-TEST_F(BuildJobTest, ReportsAPdfThatCannotBeWritten) {
+TEST_F(BuildJobTest, ReportsAPdfThatCannotBeWrittenWithItsPathAndReason) {
     const QString unwritable = Path(QStringLiteral("no-such-folder/out.pdf"));
     ASSERT_EQ(Build({E2eFixture("quad.png")}, unwritable), 0);
-    ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_TRUE(messages.texts[0].endsWith(
-        QStringLiteral("\r\nDo you have the PDF already open in the reader ?")))
-        << messages.texts[0].toStdString();
+    EXPECT_EQ(messages.texts,
+              QStringList{"File creation error\r\n\r\nin pdf_Save() on line 1187.\r\n"
+                          "\r\nDo you have the PDF already open in the reader ?\r\n\r\n" +
+                          unwritable + ": No such file or directory"});
     EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
+// The folder checked before the build goes away while the pages are made.
+TEST_F(BuildJobTest, AFolderGoneBeforeTheSaveIsNamedWithTheReason) {
+    const QString folder = Path(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/out.pdf");
+    progress.onPoll = [&] { QDir(folder).removeRecursively(); };
+    std::vector<FileItem> one(1);
+    one[0].path = E2eFixture("quad.png");
+    one[0].name = QStringLiteral("quad.png");
+    const BuildOutcome failed = RunBuildCommand(settings, one, target, progress, messages);
+    EXPECT_EQ(failed.result, 0);
+    EXPECT_FALSE(failed.outputRefused);
+    EXPECT_EQ(progress.windowsOpened, 1);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith("File creation error\r\n"));
+    EXPECT_TRUE(
+        messages.texts[0].endsWith("\r\nDo you have the PDF already open in the reader ?\r\n\r\n" +
+                                   target + ": No such file or directory"))
+        << messages.texts[0].toStdString();
+}
+
+TEST_F(BuildJobTest, AnOutputThatCannotBeCreatedIsRefusedBeforeAnyPage) {
+    const QString aFile = Path(QStringLiteral("a-file"));
+    ASSERT_TRUE(WriteFile(aFile, "not a folder"));
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    std::vector<Case> cases = {
+        {Path("missing/out.pdf"), "No such file or directory"},
+        {m_dir.path(), "Is a directory"},
+        {aFile + "/out.pdf", "Not a directory"},
+    };
+    // Whoever may write anywhere cannot be kept out of a folder.
+    const QString readOnly = Path(QStringLiteral("read-only"));
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir().mkpath(readOnly));
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+        cases.push_back({readOnly + "/out.pdf", "Permission denied"});
+    }
+    std::vector<FileItem> one(1);
+    one[0].path = E2eFixture("quad.png");
+    one[0].name = QStringLiteral("quad.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.texts.clear();
+        const BuildOutcome outcome = RunBuildCommand(settings, one, c.path, progress, messages);
+        EXPECT_TRUE(outcome.outputRefused);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(messages.texts, QStringList{OutputRefusedText(c.path, c.reason)});
+        EXPECT_TRUE(messages.texts[0].contains(c.path + ": " + c.reason));
+        EXPECT_EQ(progress.windowsOpened, 0);
+        EXPECT_TRUE(progress.counters.isEmpty());
+    }
+    EXPECT_EQ(FolderEntries(m_dir.path()),
+              QStringList({"a-file", "read-only"}).mid(0, ::geteuid() != 0 ? 2 : 1))
+        << "no log and no trace of the check";
+
+    // The check leaves the file it tried as it found it: an old PDF stays
+    // when the build is cancelled, and a new name leaves nothing behind.
+    progress.cancelAtPoll = 1;
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    EXPECT_EQ(RunBuildCommand(settings, one, pdf, progress, messages).result, 1);
+    EXPECT_EQ(ReadFile(pdf), "an older file");
+    progress.polls = 0;
+    const QString fresh = Path(QStringLiteral("fresh.pdf"));
+    EXPECT_EQ(RunBuildCommand(settings, one, fresh, progress, messages).result, 1);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    if (::geteuid() != 0) {
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// A PNG whose text chunk fails its checksum: libpng warns and reads on.
+QByteArray PngWithDamagedTextChunk() {
+    QImage image(8, 8, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray body("Comment\0damaged", 15);
+    QByteArray chunk;
+    chunk.append(char(0)).append(char(0)).append(char(0)).append(char(body.size()));
+    chunk.append("tEXt").append(body).append("\xde\xad\xbe\xef", 4);
+    // After the signature (8 bytes) and the header chunk (25 bytes).
+    return png.left(33) + chunk + png.mid(33);
+}
+
+TEST_F(BuildJobTest, LibraryWarningsAboutAPageGoIntoTheLog) {
+    const QString damaged = Path(QStringLiteral("damaged.png"));
+    ASSERT_TRUE(WriteFile(damaged, PngWithDamagedTextChunk()));
+    const QString image = E2eFixture("quad.png");
+    for (const bool onThread : {false, true}) {
+        SCOPED_TRACE(onThread);
+        progress.prepareOnThread = onThread;
+        ASSERT_EQ(Build({image, damaged}), 1);
+        const QStringList lines = Log();
+        const QString warning =
+            "[WRN] " + damaged + ": qt.gui.imageio: libpng warning: tEXt: CRC error";
+        ASSERT_EQ(lines.count(warning), 1) << lines.join('\n').toStdString();
+        const qsizetype at = lines.indexOf(warning);
+        ASSERT_GT(at, 0);
+        EXPECT_TRUE(lines[at - 1].startsWith("[OK] Page 1: " + image));
+        EXPECT_TRUE(lines[at + 1].startsWith("[OK] Page 2: " + damaged));
+        EXPECT_TRUE(HasSummary(lines, 2, 0, 0));
+    }
 }
 
 TEST_F(BuildJobTest, CleansUpAfterTheRun) {

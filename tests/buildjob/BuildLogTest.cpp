@@ -1,6 +1,7 @@
 #include "buildjob/BuildLog.h"
 
 #include "QtFileContents.h"
+#include "SizeLimitedChild.h"
 #include "filelist/NumberFormat.h"
 
 #include <QDir>
@@ -329,6 +330,61 @@ TEST_F(BuildLogTest, DeleteRemovesTheLog) {
     EXPECT_TRUE(DeleteBuildLog(m_log));
     EXPECT_FALSE(QFile::exists(m_log.logPath));
     EXPECT_FALSE(m_log.logFile);
+}
+
+// The disk is full from the start: a child process may not grow any file.
+TEST_F(BuildLogTest, LogThatNothingReachesIsNotLeftEmpty) {
+    UseClock({kStart});
+    const ChildResult run = RunWithFileSizeLimit(0, [&] {
+        Open();
+        LogPageAdded(m_log, QStringLiteral("/p.jpg"), 1000, 400);
+        LogFileMissing(m_log, QStringLiteral("/m.jpg"));
+        CloseBuildLog(m_log);
+        // The run counts as ever.
+        return m_log.pagesAdded == 1 && m_log.filesMissing == 1;
+    });
+    EXPECT_EQ(run, ChildResult::Succeeded);
+    EXPECT_FALSE(QFile::exists(MakeLogFileName(m_pdfPath)));
+}
+
+TEST_F(BuildLogTest, RunsOfOnePdfTakeTurns) {
+    const QString logPath = MakeLogFileName(m_pdfPath);
+    BuildLogLock first;
+    ASSERT_EQ(first.acquire(logPath, {}), BuildLogLock::Outcome::Locked);
+    EXPECT_TRUE(QFile::exists(logPath));
+
+    // Without waiting, or waiting until told to stop.
+    BuildLogLock second;
+    EXPECT_EQ(second.acquire(logPath, {}), BuildLogLock::Outcome::Busy);
+    int tries = 0;
+    EXPECT_EQ(second.acquire(logPath, [&] { return ++tries < 3; }), BuildLogLock::Outcome::Busy);
+    EXPECT_EQ(tries, 3);
+
+    // The first run ends, and removes its log as it goes: the waiting run
+    // locks the log that the name then has, not the one that was removed.
+    EXPECT_EQ(second.acquire(logPath,
+                             [&] {
+                                 QFile::remove(logPath);
+                                 first.release();
+                                 return true;
+                             }),
+              BuildLogLock::Outcome::Locked);
+    EXPECT_TRUE(QFile::exists(logPath));
+    BuildLogLock third;
+    EXPECT_EQ(third.acquire(logPath, {}), BuildLogLock::Outcome::Busy);
+
+    // A run that stops before its log opens removes only a file it made.
+    second.removeIfMadeHere();
+    EXPECT_FALSE(QFile::exists(logPath));
+    second.release();
+    WriteFileOfSize(logPath, 10);
+    ASSERT_EQ(third.acquire(logPath, {}), BuildLogLock::Outcome::Locked);
+    third.removeIfMadeHere();
+    EXPECT_EQ(ReadFile(logPath), QByteArray(10, 'x'));
+
+    BuildLogLock nowhere;
+    EXPECT_EQ(nowhere.acquire(Path(QStringLiteral("no such folder/a.pdf.log")), {}),
+              BuildLogLock::Outcome::Unlocked);
 }
 
 TEST(LogFileNameTest, AppendsLogToThePdfName) {

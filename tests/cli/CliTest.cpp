@@ -14,7 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -80,6 +86,73 @@ class CliTest : public testing::Test {
         return Finish(process);
     }
 
+    // The one line a finished run prints: "2 pages written, 0 files skipped,
+    // 1.5 KB: PATH", the size that of the PDF.
+    void ExpectSummary(const QString& out, int pages, const QString& skipped) const {
+        static const QRegularExpression line(QStringLiteral(
+            "^(\\d+) pages? written, (.+), (\\d+(?:\\.\\d+)?) (bytes|KB|MB): (.+)\n$"));
+        const QRegularExpressionMatch match = line.match(out);
+        ASSERT_TRUE(match.hasMatch()) << out.toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), pages);
+        EXPECT_EQ(match.captured(2), skipped);
+        EXPECT_EQ(match.captured(5), pdf);
+        const double unit = match.captured(4) == "bytes" ? 1
+                            : match.captured(4) == "KB"  ? 1024
+                                                         : 1048576;
+        EXPECT_NEAR(match.captured(3).toDouble(), double(QFileInfo(pdf).size()) / unit, 0.01);
+    }
+
+    // Every file in the test's folder, hidden ones too: the inputs, the PDF
+    // and its log, and nothing a run left on its way.
+    QStringList FilesLeft() const { return FileEntries(m_dir.path()); }
+
+    // Copies of one image, named img000.<suffix> on, for runs that take a while.
+    QStringList WriteImages(int count, const QImage& image, const char* suffix) const {
+        const QString first = Path(QStringLiteral("img000.") + suffix);
+        EXPECT_TRUE(QImageWriter(first).write(image));
+        QStringList paths{first};
+        for (int i = 1; i < count; ++i) {
+            paths.append(Path(QStringLiteral("img%1.").arg(i, 3, 10, QLatin1Char('0')) + suffix));
+            EXPECT_TRUE(QFile::copy(first, paths.last()));
+        }
+        return paths;
+    }
+
+    // Whether the process runs still; state() alone learns of its end only
+    // when asked to wait.
+    static bool Running(QProcess& process) {
+        return !process.waitForFinished(0) && process.state() == QProcess::Running;
+    }
+
+    // Waits until the log of the run exists: the build has begun.
+    static bool WaitForBuild(QProcess& process, const QString& logPath) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(logPath) && Running(process) && timer.elapsed() < 30000) {
+            QThread::msleep(1);
+        }
+        return Running(process);
+    }
+
+    // Files without a name in the test's folder that the process has open:
+    // the spool while it builds, the spool and the PDF while it saves.
+    int UnnamedFilesOpenBy(qint64 pid) const {
+        int count = 0;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QByteArray folder = QFile::encodeName(m_dir.path()) + '/';
+        for (const QString& fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t length =
+                ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+            const QByteArray link(target, length > 0 ? int(length) : 0);
+            if (link.startsWith(folder) && link.endsWith(" (deleted)")) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
     QTemporaryDir m_dir;
     QString home;
     QString pdf;
@@ -89,11 +162,16 @@ TEST_F(CliTest, HelpDocumentsTheOptions) {
     for (const char* option : {"--help", "-h"}) {
         const CliResult result = Run({option});
         EXPECT_EQ(result.exitCode, 0);
-        for (const char* documented : {"duzere-cli [options] -o OUTPUT.pdf PATH...", "PATH ",
-                                       "-o, --output FILE", "--settings FILE", "--set KEY=VALUE",
-                                       "-f, --force", "-q, --quiet", "-h, --help", "--version"}) {
+        for (const char* documented :
+             {"duzere-cli [options] -o OUTPUT.pdf PATH...", "PATH ", "-o, --output FILE",
+              "--settings FILE", "--set KEY=VALUE", "--list-settings", "-f, --force", "-q, --quiet",
+              "-v, --verbose", "-h, --help", "--version",
+              // The order: the paths are sorted unless the sort is switched off.
+              "sorted by file name when SortAfterDrop is 1",
+              "--set SortAfterDrop=0 keeps the order given"}) {
             EXPECT_TRUE(result.out.contains(documented)) << option << " lacks " << documented;
         }
+        EXPECT_FALSE(result.out.contains("in the order given"));
         EXPECT_TRUE(result.err.isEmpty());
     }
 }
@@ -131,6 +209,7 @@ TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty())
         << "no progress without a terminal: " << result.err.toStdString();
+    ExpectSummary(result.out, 2, "0 files skipped");
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 2u);
     EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 2), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
@@ -159,12 +238,15 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
     const QString text = E2eFixture("not-an-image.txt");
     const QString missing = Path("gone.png");
 
-    // Probed at the drop, the text file is skipped there.
-    const CliResult atDrop = Run({"-o", pdf, E2eFixture("quad.png"), text});
+    // Probed at the drop, the text file and the missing one are skipped
+    // there, each with its own reason.
+    const CliResult atDrop = Run({"-o", pdf, E2eFixture("quad.png"), text, missing});
     EXPECT_EQ(atDrop.exitCode, 3);
-    EXPECT_TRUE(
-        atDrop.err.contains("Some files (1) were skipped, format not supported.\n" + text + "\n"))
-        << atDrop.err.toStdString();
+    EXPECT_EQ(atDrop.err, "duzere-cli: skipped " + text +
+                              ": not a supported image\n"
+                              "duzere-cli: skipped " +
+                              missing + ": not found\n");
+    ExpectSummary(atDrop.out, 1, "2 files skipped");
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
     EXPECT_TRUE(HasSummary(LogLines(pdf + ".log"), 1, 0, 0));
@@ -179,6 +261,7 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
                                      "Please see the log  \"" +
                                      pdf + ".log\"\n\nfor more info.\n"))
         << inBuild.err.toStdString();
+    ExpectSummary(inBuild.out, 1, "1 file skipped, 1 missing");
     const QStringList log = LogLines(pdf + ".log");
     EXPECT_TRUE(HasSummary(log, 1, 1, 1));
     EXPECT_TRUE(log.contains("[ERR] " + missing + " is missing !"));
@@ -186,12 +269,31 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
 }
 
 TEST_F(CliTest, FailuresExitWith1) {
-    const CliResult nothingAdded = Run({"-o", pdf, E2eFixture("not-an-image.txt")});
-    EXPECT_EQ(nothingAdded.exitCode, 1);
-    EXPECT_TRUE(nothingAdded.err.contains("No files added, format not supported.\n"));
-    EXPECT_FALSE(nothingAdded.err.contains("Some files"));
-    EXPECT_FALSE(QFileInfo::exists(pdf));
-    EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
+    // Nothing added: each path's reason, then the verdict by what was found.
+    const QString text = E2eFixture("not-an-image.txt");
+    const QString typo = Path("Holliday");
+    const struct {
+        QStringList paths;
+        QString err;
+    } nothing[] = {
+        {{text},
+         "duzere-cli: skipped " + text +
+             ": not a supported image\nNo files added, format not supported.\n"},
+        {{typo}, "duzere-cli: skipped " + typo + ": not found\nNo files added, nothing found.\n"},
+        {{typo, text},
+         "duzere-cli: skipped " + typo + ": not found\nduzere-cli: skipped " + text +
+             ": not a supported image\n"
+             "No files added, not found or format not supported.\n"},
+    };
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.paths.join(' ').toStdString());
+        const CliResult nothingAdded = Run(QStringList{"-o", pdf} + c.paths);
+        EXPECT_EQ(nothingAdded.exitCode, 1);
+        EXPECT_EQ(nothingAdded.err, c.err);
+        EXPECT_TRUE(nothingAdded.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
+    }
 
     // Unprobed files all turn out missing or unusable in the build: no PDF.
     const CliResult noPages = Run(
@@ -201,11 +303,20 @@ TEST_F(CliTest, FailuresExitWith1) {
     EXPECT_TRUE(noPages.err.contains("Files skipped : 1\n\nFiles missing : 1\n"));
     EXPECT_TRUE(HasSummary(LogLines(pdf + ".log"), 0, 1, 1));
 
-    const QString unwritable = Path("no-such-folder/out.pdf");
-    const CliResult notWritten = Run({"-o", unwritable, E2eFixture("quad.png")});
-    EXPECT_EQ(notWritten.exitCode, 1);
-    EXPECT_TRUE(notWritten.err.contains("Do you have the PDF already open in the reader ?"))
-        << notWritten.err.toStdString();
+    // An output that cannot be created is named with the reason before any
+    // file is read: the damaged PNG would otherwise be heard from, -v or not.
+    const QString damaged = Path("damaged.png");
+    ASSERT_TRUE(WriteFile(damaged, ReadFile(E2eFixture("quad.png")).left(300)));
+    for (const auto& [output, reason] :
+         {std::pair{Path("no-such-folder/out.pdf"), QString("No such file or directory")},
+          std::pair{m_dir.path(), QString("Is a directory")}}) {
+        const CliResult notWritten =
+            Run({"-v", "-f", "-o", output, damaged, E2eFixture("quad.png")});
+        EXPECT_EQ(notWritten.exitCode, 1);
+        EXPECT_EQ(notWritten.err, "duzere-cli: cannot create " + output + ": " + reason + "\n");
+        EXPECT_TRUE(notWritten.out.isEmpty());
+    }
+    QFile::remove(damaged);
 
     const QString input = CopyE2eFixture("quad.png", m_dir.path());
     const CliResult overInput = Run({"-f", "-o", input, input});
@@ -286,43 +397,199 @@ TEST_F(CliTest, PathsAreTakenAsOneDrop) {
     }
 }
 
-TEST_F(CliTest, AnInterruptCancelsBetweenPages) {
-    // Large enough that the run is still busy when the interrupt comes, and
+TEST_F(CliTest, StopSignalsCancelBetweenPages) {
+    // Large enough that the run is still busy when the signal comes, and
     // unprobed so that the build starts at once.
     QImage image(1600, 1200, QImage::Format_RGB32);
     image.fill(qRgb(200, 30, 60));
-    const QString first = Path("img000.png");
-    ASSERT_TRUE(QImageWriter(first).write(image));
-    QStringList arguments{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf};
-    for (int i = 0; i < 200; ++i) {
-        const QString path = Path(QStringLiteral("img%1.png").arg(i, 3, 10, QLatin1Char('0')));
-        ASSERT_TRUE(i == 0 || QFile::copy(first, path));
-        arguments.append(path);
-    }
+    const QStringList images = WriteImages(200, image, "png");
+    const QStringList arguments =
+        QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf} + images;
 
-    QProcess process;
-    Start(process, arguments);
-    // The log opens as the build starts; the interrupt then lands between pages.
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(pdf + ".log") && process.state() == QProcess::Running &&
-           timer.elapsed() < 30000) {
-        QThread::msleep(2);
-    }
-    ASSERT_EQ(process.state(), QProcess::Running);
-    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
-    const CliResult result = Finish(process);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        Start(process, arguments);
+        // The log opens as the build starts; the signal then lands between pages.
+        ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        const CliResult result = Finish(process);
 
-    EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(pdf));
-    const QStringList log = LogLines(pdf + ".log");
-    const qsizetype pages = ItemLines(log).size();
-    EXPECT_GE(pages, 1);
-    EXPECT_LT(pages, 200);
-    EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
-    // The summary reads the size of a PDF that was never written.
-    EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
-        << log.join('\n').toStdString();
+        EXPECT_EQ(result.exitCode, 130) << result.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        const QStringList log = LogLines(pdf + ".log");
+        const qsizetype pages = ItemLines(log).size();
+        EXPECT_GE(pages, 1);
+        EXPECT_LT(pages, 200);
+        EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
+        // The summary reads the size of a PDF that was never written.
+        EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(FilesLeft().size(), images.size() + 1) << "a temporary file is left";
+    }
+}
+
+// A second stop signal ends the program at once, or the cancel of the first
+// ends it first; either way nothing is left but the previous PDF.
+TEST_F(CliTest, ASecondStopSignalLeavesNothing) {
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(qRgb(20, 130, 60));
+    const QStringList images = WriteImages(100, image, "png");
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    for (const auto& [first, second] : {std::pair{SIGINT, SIGINT}, std::pair{SIGTERM, SIGHUP}}) {
+        SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set", "JpgCompression=0",
+                                   "-o", pdf} +
+                           images);
+        ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
+        ASSERT_EQ(::kill(pid_t(process.processId()), first), 0);
+        QThread::msleep(20);
+        ::kill(pid_t(process.processId()), second);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.exitStatus() == QProcess::CrashExit || process.exitCode() == 130);
+        EXPECT_EQ(ReadFile(pdf), "an older file");
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2) << FilesLeft().join(' ').toStdString();
+    }
+}
+
+// Killed while it builds, or while it saves: the previous PDF stays as it was
+// (or, killed after the new one took its name, the new one is complete), and
+// no temporary file outlives the process.
+TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    // JPEGs of noise go in unchanged and make a file large enough that its
+    // save can be caught.
+    QImage image(2000, 1500, QImage::Format_RGB888);
+    uint32_t state = 46;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            line[x] = uchar(state >> 24);
+        }
+    }
+    const QStringList images = WriteImages(30, image, "jpg");
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    for (const bool whileSaving : {false, true}) {
+        SCOPED_TRACE(whileSaving ? "while saving" : "while building");
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set",
+                                   "JpgNoRecompression=1", "-o", pdf} +
+                           images);
+        ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
+        const qint64 pid = process.processId();
+        QElapsedTimer timer;
+        timer.start();
+        const int unnamedFiles = whileSaving ? 2 : 1;
+        while (UnnamedFilesOpenBy(pid) < unnamedFiles && Running(process) &&
+               timer.elapsed() < 30000) {
+            QThread::usleep(200);
+        }
+        ASSERT_TRUE(Running(process)) << "the moment to kill was missed";
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        const QByteArray left = ReadFile(pdf);
+        EXPECT_TRUE(left == "an older file" || (whileSaving && PassesQpdfCheck(pdf)));
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2) << FilesLeft().join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
+    QImage image(800, 600, QImage::Format_RGB888);
+    uint32_t state = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            line[x] = uchar(state >> 24);
+        }
+    }
+    const QStringList images = WriteImages(3, image, "jpg");
+    ASSERT_GT(QFileInfo(images[0]).size(), 150000);
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    for (const char* passThrough : {"JpgNoRecompression=1", "JpgNoRecompression=0"}) {
+        SCOPED_TRACE(passThrough);
+        QFile::remove(pdf + ".log");
+        QProcess process;
+        // Files may grow to 200 kB, as on a nearly full disk; the program is
+        // not told to ignore the signal that the limit sends.
+        process.setChildProcessModifier([] {
+            const rlimit limit{200000, 200000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set", passThrough, "--set",
+                                   "JpgQuality=10", "-o", pdf} +
+                           images);
+        const CliResult result = Finish(process);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains("File I/O error")) << result.err.toStdString();
+        EXPECT_EQ(ReadFile(pdf), "an older file");
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2) << FilesLeft().join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, NamesUpToTheFileSystemsLimit) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    for (const int length : {251, 255}) {
+        SCOPED_TRACE(length);
+        const QString output = Path(QString(length - 4, 'n') + ".pdf");
+        const CliResult result = Run({"-o", output, E2eFixture("quad.png")});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(PassesQpdfCheck(output));
+        // The log's name is four bytes longer: beyond the limit there is none.
+        EXPECT_EQ(QFileInfo::exists(output + ".log"), length + 4 <= 255);
+        EXPECT_EQ(FilesLeft().size(), length + 4 <= 255 ? 2 : 1);
+        QFile::remove(output);
+        QFile::remove(output + ".log");
+    }
+}
+
+// A second run on one output starts while the first builds: it waits for the
+// first, then, without --force, finds the PDF there and leaves it; with
+// --force it writes it anew. Either way the log beside the PDF is the log of
+// that PDF's run.
+TEST_F(CliTest, TwoRunsOfOneOutput) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(qRgb(90, 90, 200));
+    const QStringList images = WriteImages(20, image, "png");
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "with --force" : "without --force");
+        QFile::remove(pdf);
+        QFile::remove(pdf + ".log");
+        const QStringList common =
+            QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf} +
+            (force ? QStringList{"-f"} : QStringList{});
+        QProcess first;
+        QProcess second;
+        Start(first, common + images);
+        ASSERT_TRUE(WaitForBuild(first, pdf + ".log"));
+        Start(second, common + images.mid(0, 2));
+        const CliResult firstResult = Finish(first);
+        const CliResult secondResult = Finish(second);
+        EXPECT_EQ(firstResult.exitCode, 0) << firstResult.err.toStdString();
+        const qsizetype pages = force ? 2 : 20;
+        EXPECT_EQ(PageSizes(pdf).size(), size_t(pages));
+        const QStringList log = LogLines(pdf + ".log");
+        EXPECT_EQ(ItemLines(log).size(), pages);
+        EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
+        if (force) {
+            EXPECT_EQ(secondResult.exitCode, 0) << secondResult.err.toStdString();
+        } else {
+            EXPECT_EQ(secondResult.exitCode, 1);
+            EXPECT_TRUE(secondResult.err.contains("The PDF was not saved: a file of its name "
+                                                  "exists.\n\n" +
+                                                  pdf + "\n\nThat file was left as it is."))
+                << secondResult.err.toStdString();
+        }
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2);
+    }
 }
 
 TEST_F(CliTest, ProgressIsShownOnATerminal) {
@@ -345,6 +612,119 @@ TEST_F(CliTest, ProgressIsShownOnATerminal) {
         EXPECT_EQ(result.out.contains("2 of 2  quad.png"), !quiet);
         EXPECT_TRUE(QFileInfo::exists(pdf));
     }
+}
+
+// A PNG cut short, and one whose text chunk fails its checksum: libpng speaks
+// up about both, and none of it may reach the terminal unasked.
+TEST_F(CliTest, LibraryMessagesStayOffTheTerminalUnlessVerbose) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
+    const QString folder = Path("scans");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = CopyE2eFixture("quad.png", folder, "a-good.png");
+    const QString broken = folder + "/b-broken.png";
+    ASSERT_TRUE(WriteFile(broken, ReadFile(good).left(300)));
+    const QString warned = folder + "/c-warned.png";
+    QByteArray png = ReadFile(good);
+    const QByteArray body("Comment\0damaged", 15);
+    png.insert(33, QByteArray("\0\0\0\x0f", 4) + "tEXt" + body + QByteArray("\xde\xad\xbe\xef", 4));
+    ASSERT_TRUE(WriteFile(warned, png));
+    const QString skippedLine = "duzere-cli: skipped " + broken + ": not a supported image\n";
+
+    const CliResult quiet = Run({"-q", "-o", pdf, folder});
+    EXPECT_EQ(quiet.exitCode, 3);
+    EXPECT_TRUE(quiet.out.isEmpty()) << quiet.out.toStdString();
+    EXPECT_EQ(quiet.err, skippedLine);
+    EXPECT_EQ(PageSizes(pdf).size(), 2u);
+    // The warning about a page is kept in the log all the same.
+    const QString warning = "[WRN] " + warned + ": qt.gui.imageio: libpng warning: tEXt: CRC error";
+    EXPECT_TRUE(LogLines(pdf + ".log").contains(warning));
+
+    const CliResult plain = Run({"-f", "-o", pdf, folder});
+    EXPECT_EQ(plain.err, skippedLine);
+    ExpectSummary(plain.out, 2, "1 file skipped");
+
+    const CliResult verbose = Run({"-f", "-v", "-o", pdf, folder});
+    EXPECT_TRUE(verbose.err.contains("duzere-cli: libpng error: Read Error\n"))
+        << verbose.err.toStdString();
+    EXPECT_TRUE(
+        verbose.err.contains("duzere-cli: qt.gui.imageio: libpng warning: tEXt: CRC error\n"));
+    EXPECT_TRUE(verbose.err.contains(skippedLine));
+    ExpectSummary(verbose.out, 2, "1 file skipped");
+
+    // Unprobed, the cut PNG reaches the build: its library error is a line of
+    // the log too, before the line that skips it.
+    const CliResult unprobed = Run({"-f", "-q", "--set", "Preprocessing=0", "-o", pdf, folder});
+    EXPECT_EQ(unprobed.exitCode, 3);
+    EXPECT_TRUE(unprobed.out.isEmpty());
+    EXPECT_FALSE(unprobed.err.contains("libpng")) << unprobed.err.toStdString();
+    const QStringList log = LogLines(pdf + ".log");
+    const qsizetype at = log.indexOf("[WRN] " + broken + ": libpng error: Read Error");
+    ASSERT_GE(at, 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log[at + 1], "[ERR] " + broken + " skipped, unsupported file type !");
+    EXPECT_TRUE(log.contains(warning));
+}
+
+TEST_F(CliTest, ListSettingsShowsRangesDefaultsAndTheValuesInEffect) {
+    const QString ini = Path("custom.ini");
+    ASSERT_TRUE(WriteFile(ini, "[PDF creation]\r\nDocAuthor = Ann Example\r\nJpgQuality = 3\r\n"));
+    const CliResult result = Run({"--settings", ini, "--set", "PaperFormat=1", "--set",
+                                  "EnableSubFolders=7", "--list-settings"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.isEmpty());
+    EXPECT_EQ(result.out.toStdString(), R"(KEY                    RANGE    DEFAULT  VALUE
+[PDF creation]
+JpgCompression         0..1     1        1
+JpgQuality             1..10    8        3
+ImageScaling           1..100   100      100
+ResizeOnlyIfWider      0..9999  0        0
+EnlargeToFit           0..1     0        0
+PaperOrientation       1..2     1        1
+PaperFormat            1..5     5        1
+PdfStartup             1..4     1        1
+KeepAspect             0..1     1        1
+DisplayHeader          0..1     0        0
+HeaderFontSize         8..12    10       10
+HeaderDisplayWhat      1..2     1        1
+HeaderDisplayWhere     1..2     1        1
+HeaderDisplayAlign     1..3     1        1
+DocAuthor              text     ""       "Ann Example"
+DocTitle               text     ""       ""
+SaveAuthor             0..1     0        0
+SaveTitle              0..1     0        0
+[Thumbnail]
+ThumbLocked            0..1     1        1
+ThumbSide              1..2     2        2
+ThumbSize              1..3     2        2
+ThumbColor             1..2     1        1
+[General]
+StayOnTop              0..1     0        0
+RememberWinPos         0..1     0        0
+ShowThumbs             0..1     0        0
+X                      any      0        0
+Y                      any      0        0
+W                      600..    600      600
+H                      400..    400      400
+RememberLastDirectory  0..1     1        1
+SaveSameDirAsFiles     0..1     0        0
+LastDirectory          text     ""       ""
+ClearBeforeDrop        0..1     0        0
+ShowOptions            0..1     1        1
+ShowFullPath           0..1     0        0
+SortAfterDrop          0..1     1        1
+OpenPdf                0..1     0        0
+OpenDir                0..1     1        1
+Confirmations          0..1     1        1
+MemoryLoad             0..1     1        1
+ShowSizeCondensed      0..1     1        1
+SortIncludingPath      0..1     0        0
+Preprocessing          0..1     1        1
+DocTitleFromFileName   0..1     0        0
+DeleteLogIfSuccessful  0..1     0        0
+EnableSubFolders       0..1     0        1
+JpgNoRecompression     0..1     0        0
+)");
+    // A key that does not exist is still a usage error.
+    EXPECT_EQ(Run({"--set", "Nope=1", "--list-settings"}).exitCode, 2);
 }
 
 } // namespace

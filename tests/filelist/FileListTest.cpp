@@ -198,8 +198,12 @@ TEST(FileListRemove, RemovesCheckedRowsOrTheCurrentRowOnly) {
         int expectedCurrent;
     } cases[] = {
         {"BD", 0, "ACE", 0},     // checked rows go, whichever row is current
-        {"BD", 1, "ACE", -1},    // the current row was among them
-        {"", 2, "ABDE", -1},     // no checks: only the current row
+        {"BD", 2, "ACE", 1},     // an unchecked current row stays with its item
+        {"BD", 1, "ACE", 1},     // the current row was among them: C took its place
+        {"BCD", 2, "AE", 1},     // and so were the rows that would have taken it
+        {"DE", 4, "ABC", 2},     // the last rows went: the new last row
+        {"", 2, "ABDE", 2},      // no checks: only the current row; D takes its place
+        {"", 4, "ABCD", 3},      // the last row: the new last row
         {"BD", -1, "ABCDE", -1}, // no current row: nothing, despite checks
     };
     for (const auto& c : cases) {

@@ -94,24 +94,24 @@ const std::vector<uint8_t> indexedPng = [] {
     return png;
 }();
 
-void created() {
+void Created() {
     pdf_Create(1, "", 1);
 }
-void withPage() {
-    created();
+void WithPage() {
+    Created();
     pdf_AddPage(1, "10,10");
 }
-int addPage() {
+int AddPage() {
     return pdf_AddPage(1, "10,10");
 }
-int addJpeg() {
+int AddJpeg() {
     return pdf_ImageFromMem("a", 1, 1, jpegBytes, 4, 1, 1, 0, 0, 1, 1);
 }
-int addIndexedPng() {
+int AddIndexedPng() {
     return pdf_ImageFromMem("a", 2, 2, indexedPng.data(), static_cast<int64_t>(indexedPng.size()),
                             1, 1, 0, 0, 1, 1);
 }
-std::string outOfMemory(const std::string& operation, int site) {
+std::string OutOfMemory(const std::string& operation, int site) {
     return "Out of memory\r\n\r\nin " + operation + "() on line " + std::to_string(site) + ".\r\n";
 }
 
@@ -119,23 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
     Sites, PdfAllocationTest,
     testing::Values(
         AllocationCase{"CreateXrefList", [] {}, [] { return pdf_Create(1, "", 1); }, 1,
-                       outOfMemory("pdf_Create", 1288)},
+                       OutOfMemory("pdf_Create", 1288)},
         AllocationCase{"CreatePageList", [] {}, [] { return pdf_Create(1, "", 1); }, 2,
-                       outOfMemory("pdf_Create", 1298)},
+                       OutOfMemory("pdf_Create", 1298)},
         AllocationCase{"CreateContentList", [] {}, [] { return pdf_Create(1, "", 1); }, 3,
-                       outOfMemory("pdf_Create", 1317)},
+                       OutOfMemory("pdf_Create", 1317)},
         AllocationCase{"CreateImageList", [] {}, [] { return pdf_Create(1, "", 1); }, 4,
-                       outOfMemory("pdf_Create", 1323)},
-        AllocationCase{"PageRecord", created, addPage, 1, outOfMemory("pdf_AddPage", 1488)},
-        AllocationCase{"ContentRecord", created, addPage, 2, outOfMemory("pdf_AddPage", 1502)},
-        AllocationCase{"ImageRecord", withPage, addJpeg, 1, outOfMemory("pdf_ImageFromMem", 1369)},
-        AllocationCase{"JpegData", withPage, addJpeg, 2, outOfMemory("pdf_ImageFromMem", 1387)},
-        AllocationCase{"PngData", withPage, addIndexedPng, 2,
-                       outOfMemory("pdf_ImageFromMem", 1401)},
-        AllocationCase{"PaletteRecord", withPage, addIndexedPng, 3,
-                       outOfMemory("pdf_ImageFromMem", 1405)},
-        AllocationCase{"PaletteData", withPage, addIndexedPng, 4,
-                       outOfMemory("pdf_ImageFromMem", 1408)}),
+                       OutOfMemory("pdf_Create", 1323)},
+        AllocationCase{"PageRecord", Created, AddPage, 1, OutOfMemory("pdf_AddPage", 1488)},
+        AllocationCase{"ContentRecord", Created, AddPage, 2, OutOfMemory("pdf_AddPage", 1502)},
+        AllocationCase{"ImageRecord", WithPage, AddJpeg, 1, OutOfMemory("pdf_ImageFromMem", 1369)},
+        AllocationCase{"JpegData", WithPage, AddJpeg, 2, OutOfMemory("pdf_ImageFromMem", 1387)},
+        AllocationCase{"PngData", WithPage, AddIndexedPng, 2,
+                       OutOfMemory("pdf_ImageFromMem", 1401)},
+        AllocationCase{"PaletteRecord", WithPage, AddIndexedPng, 3,
+                       OutOfMemory("pdf_ImageFromMem", 1405)},
+        AllocationCase{"PaletteData", WithPage, AddIndexedPng, 4,
+                       OutOfMemory("pdf_ImageFromMem", 1408)}),
     [](const testing::TestParamInfo<AllocationCase>& info) {
         return std::string(info.param.name);
     });

@@ -30,7 +30,7 @@ constexpr int height = 5;
 
 // Distinct colours in every row and column, so a swapped axis or a shifted
 // row shows.
-Pixels colourPattern() {
+Pixels ColourPattern() {
     Pixels pixels{width, height, 3, {}};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -42,7 +42,7 @@ Pixels colourPattern() {
     return pixels;
 }
 
-Pixels greyPattern() {
+Pixels GreyPattern() {
     Pixels pixels{width, height, 1, {}};
     for (int i = 0; i < width * height; ++i) {
         pixels.samples.push_back(static_cast<uint8_t>(i * 7));
@@ -52,7 +52,7 @@ Pixels greyPattern() {
 
 const Bytes palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 250, 250, 250};
 
-Pixels indexPattern() {
+Pixels IndexPattern() {
     Pixels pixels{width, height, 1, {}};
     for (int i = 0; i < width * height; ++i) {
         pixels.samples.push_back(static_cast<uint8_t>((i * 5 + i / width) % 4));
@@ -61,7 +61,7 @@ Pixels indexPattern() {
 }
 
 // The RGB pixels an image should render as.
-Pixels asRgb(const Pixels& pixels, bool indexed) {
+Pixels AsRgb(const Pixels& pixels, bool indexed) {
     if (pixels.channels == 3) {
         return pixels;
     }
@@ -110,7 +110,7 @@ TEST_P(PdfRenderTest, RenderedPageMatchesSourcePixels) {
     const Pixels rendered = RenderPage(path, 1, kRendering);
     // JPEG data is compared with what a decoder makes of it, so that only the
     // renderer's own rounding is tolerated.
-    const Pixels want = c.kind == 1 ? DecodeJpeg(data) : asRgb(source, c.colour == 2);
+    const Pixels want = c.kind == 1 ? DecodeJpeg(data) : AsRgb(source, c.colour == 2);
     ASSERT_EQ(rendered.width, width * kRenderFactor);
     ASSERT_EQ(rendered.height, height * kRenderFactor);
     int worst = 0;
@@ -128,7 +128,7 @@ TEST_P(PdfRenderTest, RenderedPageMatchesSourcePixels) {
     EXPECT_LE(worst, c.tolerance);
 }
 
-Bytes pngOf(const Pixels& pixels, int colourType) {
+Bytes PngOf(const Pixels& pixels, int colourType) {
     PngOptions options;
     options.colourType = colourType;
     if (colourType == 3) {
@@ -138,7 +138,7 @@ Bytes pngOf(const Pixels& pixels, int colourType) {
 }
 
 // Many small IDAT chunks, a text chunk before them and another between them.
-Bytes splitPng(const Pixels& pixels) {
+Bytes SplitPng(const Pixels& pixels) {
     PngOptions options;
     options.compressionBufferSize = 16;
     options.textChunkBeforeData = true;
@@ -149,19 +149,19 @@ Bytes splitPng(const Pixels& pixels) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PdfRenderTest,
     testing::Values(
-        RenderCase{"PngRgb", 2, 1, colourPattern, [](const Pixels& p) { return pngOf(p, 2); }, 0},
-        RenderCase{"PngGrey", 2, 3, greyPattern, [](const Pixels& p) { return pngOf(p, 0); }, 0},
-        RenderCase{"PngIndexed", 2, 2, indexPattern, [](const Pixels& p) { return pngOf(p, 3); },
+        RenderCase{"PngRgb", 2, 1, ColourPattern, [](const Pixels& p) { return PngOf(p, 2); }, 0},
+        RenderCase{"PngGrey", 2, 3, GreyPattern, [](const Pixels& p) { return PngOf(p, 0); }, 0},
+        RenderCase{"PngIndexed", 2, 2, IndexPattern, [](const Pixels& p) { return PngOf(p, 3); },
                    0},
-        RenderCase{"PngSplitWithAncillaryChunks", 2, 1, colourPattern, splitPng, 0},
-        RenderCase{"Jpeg", 1, 1, colourPattern, [](const Pixels& p) { return MakeJpeg(p, 90); },
+        RenderCase{"PngSplitWithAncillaryChunks", 2, 1, ColourPattern, SplitPng, 0},
+        RenderCase{"Jpeg", 1, 1, ColourPattern, [](const Pixels& p) { return MakeJpeg(p, 90); },
                    6}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PdfWriterTest, HeaderCellAndTwoPagesRenderAndPassTheChecker) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
-    const Pixels source = colourPattern();
-    const Bytes png = pngOf(source, 2);
+    const Pixels source = ColourPattern();
+    const Bytes png = PngOf(source, 2);
     pdf_SetTitle("Ferien \xC3\xA0 la mer");
     pdf_Create(1, "595.28,841.89", 2);
     pdf_SetFont("Courier", 12);

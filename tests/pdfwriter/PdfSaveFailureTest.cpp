@@ -4,6 +4,7 @@
 
 #include "pdfwriter/PdfWriter.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@ namespace {
 const std::string previousContent = "the user's previous file\n";
 const std::string creationError = "File creation error\r\n\r\nin pdf_Save() on line 1187.\r\n";
 const std::string ioError = "File I/O error\r\n\r\nin pdf_Save() on line 1212.\r\n";
+const std::string spoolIoError = "File I/O error\r\n\r\nin pdf_ImageFromMem() on line 1387.\r\n";
 const std::string refused = "Invalid parameters\r\n\r\nin pdf_Save() on line 1212.\r\n";
 
 // A one-page document holding an image of size bytes.
-void buildDocument(size_t size) {
+void BuildDocument(size_t size) {
     const std::vector<uint8_t> data(size, 0x5A);
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "10,10");
@@ -30,10 +32,16 @@ void buildDocument(size_t size) {
 using PdfSaveFailureTest = PdfWriterTest;
 
 TEST_F(PdfSaveFailureTest, FileThatCannotBeCreated) {
-    buildDocument(100);
-    for (const std::string& path : {PathFor("missing/out.pdf"), folder.string()}) {
-        EXPECT_EQ(pdf_Save(path), 3) << path;
+    BuildDocument(100);
+    // The system's reason is kept for the caller's message.
+    const struct {
+        std::string path;
+        int reason;
+    } cases[] = {{PathFor("missing/out.pdf"), ENOENT}, {folder.string(), EISDIR}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pdf_Save(c.path), 3) << c.path;
         EXPECT_EQ(pdf_GetErrorMessage(), creationError);
+        EXPECT_EQ(pdf_LastSystemError(), c.reason) << c.path;
     }
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
     // Nothing was consumed: the document can still be saved elsewhere.
@@ -44,7 +52,7 @@ TEST_F(PdfSaveFailureTest, SuccessReplacesThePreviousFileAndKeepsItsPermissions)
     const std::string path = PathFor("out.pdf");
     WriteFile(path, previousContent);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    buildDocument(100);
+    BuildDocument(100);
     ASSERT_EQ(pdf_Save(path), 0);
     EXPECT_EQ(ReadFile(path).substr(0, 8), "%PDF-1.5");
     struct stat status {};
@@ -61,10 +69,15 @@ TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
     for (const size_t imageSize : {100'000, 2'000'000}) {
         WriteFile(path, previousContent);
         const ChildResult saved = RunWithFileSizeLimit(8192, [&] {
-            buildDocument(imageSize);
-            return pdf_Save(path) == 4 && pdf_GetErrorMessage() == ioError;
+            BuildDocument(imageSize);
+            // Spooled, the data meets the full disk as it is added.
+            if (!SuiteSpoolMode().empty()) {
+                return pdf_GetErrorCode() == 4 && pdf_GetErrorMessage() == spoolIoError;
+            }
+            return pdf_Save(path) == 4 && pdf_GetErrorMessage() == ioError &&
+                   pdf_LastSystemError() == EFBIG;
         });
-        EXPECT_EQ(saved, ChildResult::Succeeded) << imageSize << ": no code 4 at site 1212";
+        EXPECT_EQ(saved, ChildResult::Succeeded) << imageSize << ": no code 4 (EFBIG) at site 1212";
         EXPECT_EQ(ReadFile(path), previousContent) << imageSize;
         EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"out.pdf"}) << imageSize;
     }
@@ -73,7 +86,7 @@ TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
 TEST_F(PdfSaveFailureTest, FileTooLargeForTheTableIsNotWritten) {
     const std::string path = PathFor("out.pdf");
     WriteFile(path, previousContent);
-    buildDocument(1000);
+    BuildDocument(1000);
     // The image alone pushes the following objects beyond the limit.
     pdf_SetFileSizeLimitForTesting(900);
     EXPECT_EQ(pdf_Save(path), 4);
@@ -90,7 +103,7 @@ TEST_F(PdfSaveFailureTest, DocumentsThatWouldGiveABrokenFileAreRefused) {
 
     // Saved already: the image data is gone.
     pdf_Reset();
-    buildDocument(10);
+    BuildDocument(10);
     ASSERT_EQ(pdf_Save(PathFor("b.pdf")), 0);
     EXPECT_EQ(pdf_Save(PathFor("c.pdf")), 2);
 
@@ -114,7 +127,7 @@ TEST_F(PdfSaveFailureTest, DocumentsThatWouldGiveABrokenFileAreRefused) {
 }
 
 TEST_F(PdfSaveFailureTest, NoMemoryForACrossReferenceEntry) {
-    buildDocument(10);
+    BuildDocument(10);
     pdf_FailAllocationForTesting(3);
     EXPECT_EQ(pdf_Save(PathFor("out.pdf")), 1);
     EXPECT_EQ(pdf_GetErrorMessage(), "Out of memory\r\n\r\nin pdf_Save() on line 1212.\r\n");

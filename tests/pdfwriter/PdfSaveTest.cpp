@@ -17,17 +17,17 @@ namespace {
 
 const std::string jpegStandIn = "JPEGDATA";
 
-const uint8_t* bytesOf(const std::string& text) {
+const uint8_t* BytesOf(const std::string& text) {
     return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-int64_t sizeOf(const std::string& text) {
+int64_t SizeOf(const std::string& text) {
     return static_cast<int64_t>(text.size());
 }
 
 // A 4 x 2 palette PNG whose pixel stream "abcde" is split over two IDAT
 // chunks with a text chunk between them.
-std::string indexedPngStandIn() {
+std::string IndexedPngStandIn() {
     const auto chunk = [](const std::string& type, const std::string& data) {
         Bytes bytes = PngChunk(type, Bytes(data.begin(), data.end()));
         return std::string(bytes.begin(), bytes.end());
@@ -42,7 +42,7 @@ class PdfSaveTest : public PdfWriterTest {
   protected:
     // Saves, then checks the whole file and that a strict reader accepts it.
     // Called last in a test, so that a missing reader skips the whole test.
-    void expectSavedAs(const std::string& expectedBytes, bool checkWithReader = true) {
+    void ExpectSavedAs(const std::string& expectedBytes, bool checkWithReader = true) {
         if (checkWithReader) {
             DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
         }
@@ -57,7 +57,7 @@ class PdfSaveTest : public PdfWriterTest {
 
 TEST_F(PdfSaveTest, DocumentWithoutPagesNamesNoPageToOpen) {
     pdf_Create(1, "", 2);
-    expectSavedAs(expected::noPage);
+    ExpectSavedAs(expected::noPage);
 }
 
 TEST_F(PdfSaveTest, JpegPageWithHeaderCell) {
@@ -68,36 +68,36 @@ TEST_F(PdfSaveTest, JpegPageWithHeaderCell) {
     pdf_SetDisplayMode(2, 1);
     pdf_SetFont("Helvetica", 10);
     pdf_AddPage(-1, "");
-    pdf_ImageFromMem("Photo (1).jpg", 1, 1, bytesOf(jpegStandIn), sizeOf(jpegStandIn),
+    pdf_ImageFromMem("Photo (1).jpg", 1, 1, BytesOf(jpegStandIn), SizeOf(jpegStandIn),
                      pdf_PointsToMillimetres(100), pdf_PointsToMillimetres(50), 10, 20, 100, 50);
     pdf_SetXY(10, 10);
     pdf_Cell(190, 10, "Photo (1).jpg", 1, 2);
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
     // The stand-in JPEG data does not decode, so only the bytes are checked here.
-    expectSavedAs(expected::jpegWithHeader, false);
+    ExpectSavedAs(expected::jpegWithHeader, false);
     EXPECT_EQ(pdf_GetErrorMessage(), "");
 }
 
 TEST_F(PdfSaveTest, IndexedPngKeepsOnlyPixelStreamAndPalette) {
-    const std::string png = indexedPngStandIn();
+    const std::string png = IndexedPngStandIn();
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "4.00,2.00");
-    ASSERT_EQ(pdf_ImageFromMem("dots.png", 2, 2, bytesOf(png), sizeOf(png), 4, 2, 0, 0, 4, 2), 0)
+    ASSERT_EQ(pdf_ImageFromMem("dots.png", 2, 2, BytesOf(png), SizeOf(png), 4, 2, 0, 0, 4, 2), 0)
         << pdf_GetErrorMessage();
     // The stand-in pixel stream does not inflate, so only the bytes are checked here.
-    expectSavedAs(expected::indexedPng, false);
+    ExpectSavedAs(expected::indexedPng, false);
 }
 
 TEST_F(PdfSaveTest, SameImageOnTwoPagesIsStoredOnce) {
     const std::string other = "XXXX";
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "30.00,20.00");
-    pdf_ImageFromMem("a.jpg", 1, 1, bytesOf(jpegStandIn), sizeOf(jpegStandIn), 30, 20, 0, 0, 30,
+    pdf_ImageFromMem("a.jpg", 1, 1, BytesOf(jpegStandIn), SizeOf(jpegStandIn), 30, 20, 0, 0, 30,
                      20);
     pdf_AddPage(2, "30.00,20.00");
-    pdf_ImageFromMem("a.jpg", 1, 1, bytesOf(other), sizeOf(other), 99, 99, 2.5f, 2.5f, 15, 10);
+    pdf_ImageFromMem("a.jpg", 1, 1, BytesOf(other), SizeOf(other), 99, 99, 2.5f, 2.5f, 15, 10);
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
-    expectSavedAs(expected::twoPagesOneImage, false);
+    ExpectSavedAs(expected::twoPagesOneImage, false);
 }
 
 struct StartUpMode {
@@ -116,7 +116,7 @@ TEST_P(PdfStartUpModeTest, CatalogOpensAsAsked) {
     pdf_Create(1, "100.00,50.00", 1);
     pdf_SetDisplayMode(GetParam().zoomMode, 1);
     pdf_AddPage(-1, "");
-    expectSavedAs(GetParam().file);
+    ExpectSavedAs(GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PdfStartUpModeTest,
@@ -134,7 +134,7 @@ TEST_F(PdfSaveTest, ModesOutsideTheirRangeKeepTheCurrentOnes) {
     pdf_SetDisplayMode(0, 3);
     pdf_SetDisplayMode(5, -1);
     pdf_AddPage(-1, "");
-    expectSavedAs(expected::mode_fullScreen);
+    ExpectSavedAs(expected::mode_fullScreen);
 }
 
 TEST_F(PdfSaveTest, InformationTextsAreEscapedOrWrittenAsUnicode) {
@@ -154,10 +154,10 @@ TEST_F(PdfSaveTest, InformationTextsAreEscapedOrWrittenAsUnicode) {
 }
 
 TEST_F(PdfSaveTest, ImageDataIsReleasedOnceWritten) {
-    const std::string png = indexedPngStandIn();
+    const std::string png = IndexedPngStandIn();
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "4,2");
-    pdf_ImageFromMem("dots.png", 2, 2, bytesOf(png), sizeOf(png), 4, 2, 0, 0, 4, 2);
+    pdf_ImageFromMem("dots.png", 2, 2, BytesOf(png), SizeOf(png), 4, 2, 0, 0, 4, 2);
     ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
     const PdfImage& image = *ipf_Document().images.front();
     EXPECT_EQ(image.data.bytes, nullptr);

@@ -52,8 +52,10 @@ void AboutWindowTest::arrangement() {
 
     auto* note = window.findChild<QLabel*>(QStringLiteral("aboutNote"));
     QVERIFY(note);
-    QCOMPARE(note->text(), QString());
+    QCOMPARE(note->text(), QStringLiteral("Free software: GPL 3 or later, see LICENSE"));
     QCOMPARE(note->geometry(), QRect(0, 105, 300, 24));
+    // The whole line fits the window.
+    QVERIFY(note->fontMetrics().horizontalAdvance(note->text()) <= note->width());
     QCOMPARE(window.freeMemory()->geometry(), QRect(0, 225, 300, 30));
     QCOMPARE(window.okButton()->text(), QStringLiteral("Great !"));
     QCOMPARE(window.okButton()->geometry(), QRect(100, 260, 100, 30));

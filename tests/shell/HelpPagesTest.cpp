@@ -1,4 +1,5 @@
 #include "shell/HelpPages.h"
+#include "platform/UserMessages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,6 +30,16 @@ void WriteFile(const QString& path) {
     file.write("<!DOCTYPE html>");
 }
 
+class RecordedMessages : public UserMessages {
+  public:
+    QStringList texts;
+    MessageAnswer ShowMessage(const QString& text, MessageIcon, MessageButtons) override {
+        texts.append(text);
+        return MessageAnswer::Ok;
+    }
+    void ReportFatalError(const QString& text) override { texts.append(text); }
+};
+
 } // namespace
 
 // Records the URLs the help asks the desktop to open, instead of opening them.
@@ -53,6 +64,7 @@ class HelpPagesTest : public QObject {
     void topicsOutsideTheFolderAreRefused();
     void helpFolderLayouts();
     void openingPages();
+    void pagesThatCannotBeShownAreReported();
     void pagesAreWellFormed_data();
     void pagesAreWellFormed();
     void generalPageNamesEveryOption();
@@ -138,6 +150,50 @@ void HelpPagesTest::openingPages() {
     QCOMPARE(recorder.opened.size(), 1);
 }
 
+void HelpPagesTest::pagesThatCannotBeShownAreReported() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString program = root.filePath(QStringLiteral("prefix/bin"));
+    QDir().mkpath(program);
+    const QString installed = root.filePath(QStringLiteral("prefix/share/duzere/help"));
+    QList<QUrl> asked;
+    bool answer = true;
+    const auto open = [&](const QUrl& url) {
+        asked << url;
+        return answer;
+    };
+
+    // No help anywhere: the message names where the installed page belongs.
+    RecordedMessages messages;
+    QVERIFY(!ShowHelpFor(program, messages, QString(), open));
+    QCOMPARE(messages.texts,
+             QStringList{"The help page cannot be found:\r\n\r\n" + installed + "/index.html"});
+    QVERIFY(asked.isEmpty());
+
+    // The pages are there, but not the topic.
+    WriteFile(installed + QStringLiteral("/index.html"));
+    messages.texts.clear();
+    QVERIFY(!ShowHelpFor(program, messages, QStringLiteral("Tab3.html"), open));
+    QCOMPARE(messages.texts,
+             QStringList{"The help page cannot be found:\r\n\r\n" + installed + "/Tab3.html"});
+
+    // The desktop has nothing to show the page with.
+    messages.texts.clear();
+    answer = false;
+    QVERIFY(!ShowHelpFor(program, messages, QString(), open));
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(installed + "/index.html")});
+    QCOMPARE(messages.texts,
+             QStringList{"The help page cannot be opened:\r\n\r\n" + installed +
+                         "/index.html\r\n\r\nNo program to show web pages was found. Open "
+                         "the page in a web browser."});
+
+    // Shown: nothing to say.
+    messages.texts.clear();
+    answer = true;
+    QVERIFY(ShowHelpFor(program, messages, QString(), open));
+    QVERIFY(messages.texts.isEmpty());
+}
+
 void HelpPagesTest::pagesAreWellFormed_data() {
     QTest::addColumn<QString>("page");
     for (const QString& page : kPages) {
@@ -195,7 +251,7 @@ void HelpPagesTest::generalPageNamesEveryOption() {
         QStringLiteral("Include the path of the files in the sort"),
         QStringLiteral("Display the size of the files in condensed format"),
         QStringLiteral("Always offer the PDF options window before saving"),
-        QStringLiteral("Open the destination directory in Explorer after creation"),
+        QStringLiteral("Open the destination directory in the file manager after creation"),
         QStringLiteral("Open the created PDF with the default viewer"),
         QStringLiteral("Remember the directory used to save the last PDF"),
         QStringLiteral("Save the PDF to the same directory of the image files"),

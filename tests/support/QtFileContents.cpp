@@ -35,6 +35,10 @@ QStringList FolderEntries(const QString& folder) {
                                   QDir::Name);
 }
 
+QStringList FileEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 std::string WriteFileInto(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
     const QString path = dir.filePath(QString::fromUtf8(name));
     WriteFile(path, bytes);

@@ -22,6 +22,8 @@ QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // The names in the folder, hidden ones included, sorted.
 QStringList FolderEntries(const QString& folder);
+// The same without the folders in it: the files a run left there.
+QStringList FileEntries(const QString& folder);
 
 // Writes the bytes to a file named `name` in `dir` and returns its path.
 std::string WriteFileInto(const QTemporaryDir& dir, const char* name, const QByteArray& bytes);

@@ -1,0 +1,166 @@
+#include "filelist/ui/ThumbnailDisplay.h"
+
+#include "filelist/DroppedFiles.h"
+#include "filelist/FileList.h"
+#include "filelist/ui/FileListView.h"
+#include "filelist/ui/ThumbnailWindow.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// Distance of a first, unlocked window from the screen's top-right corner.
+constexpr int kFirstOpeningMarginX = 20;
+constexpr int kFirstOpeningMarginY = 10;
+
+} // namespace
+
+ThumbnailDisplay::ThumbnailDisplay(QWidget* mainWindow, FileListView* view, const FileList& list,
+                                   const Settings& settings)
+    : QObject(mainWindow), m_mainWindow(mainWindow), m_view(view), m_list(list),
+      m_settings(settings) {
+    m_mainWindow->installEventFilter(this);
+    // A press on no row closes the window; every new current row shows its
+    // preview, whether the mouse or the keyboard moved it.
+    connect(m_view, &FileListView::rowPressed, this, &ThumbnailDisplay::ShowThumbnail);
+    connect(m_view, &FileListView::currentRowChanged, this, [this](int row) {
+        if (row >= 0) {
+            ShowThumbnail(row);
+        }
+    });
+    connect(m_view, &FileListView::rowDragEndedWithoutDrop, this,
+            &ThumbnailDisplay::CloseThumbnailWindow);
+}
+
+ThumbnailDisplay::~ThumbnailDisplay() {
+    delete m_window;
+}
+
+void ThumbnailDisplay::ShowThumbnail(int row) {
+    if (row == -1) {
+        CloseThumbnailWindow();
+        return;
+    }
+    if (m_settings.ShowThumbs == 0 || row < 0 || row >= m_list.count()) {
+        return;
+    }
+    const QImage& preview = m_list.at(row).preview;
+    const qint64 key = preview.cacheKey();
+    if (key == m_shownPreview && !m_redrawPending) {
+        return;
+    }
+    m_shownPreview = key;
+    m_redrawPending = false;
+    if (!m_window) {
+        openWindow();
+    }
+    const QColor background = m_settings.ThumbColor == 2 ? QColor(Qt::white) : QColor(Qt::black);
+    m_window->drawPreview(preview, ThumbnailSize(m_settings.ThumbSize), background);
+}
+
+void ThumbnailDisplay::openWindow() {
+    const int box = ThumbnailSize(m_settings.ThumbSize);
+    m_window = new ThumbnailWindow(m_mainWindow, box);
+    connect(m_window, &ThumbnailWindow::closeRequested, this, [this] {
+        CloseThumbnailWindow();
+        emit closedByUser();
+    });
+    connect(m_window, &ThumbnailWindow::moved, this, &ThumbnailDisplay::windowMoved);
+    if (!m_savedPosition) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 0, 0);
+        m_savedPosition = QPoint(area.x() + area.width() - box - kFirstOpeningMarginX,
+                                 area.y() + kFirstOpeningMarginY);
+    }
+    PlaceThumbnailWindow();
+    m_window->show();
+    m_mainWindow->activateWindow();
+    m_view->setFocus();
+    // The frame's size is known only once the window manager has framed the
+    // window; a window docked to the left needs it.
+    queuePlacing();
+}
+
+QPoint ThumbnailDisplay::dockedPosition() const {
+    // Qt's frame geometry is the visible frame of both windows, so the
+    // windows touch with one pixel between them.
+    const QRect main = m_mainWindow->frameGeometry();
+    const QRect frame = m_window->frameGeometry();
+    if (m_settings.ThumbSide == 2) {
+        return {main.x() + main.width() + 1, main.y() + 1};
+    }
+    return {main.x() - frame.width() - 1, main.y() + 1};
+}
+
+void ThumbnailDisplay::PlaceThumbnailWindow() {
+    if (!m_window) {
+        return;
+    }
+    if (locked()) {
+        m_savedPosition = dockedPosition();
+    }
+    if (m_savedPosition && m_window->pos() != *m_savedPosition) {
+        m_window->move(*m_savedPosition);
+    }
+}
+
+void ThumbnailDisplay::queuePlacing() {
+    if (m_placeQueued) {
+        return;
+    }
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placeQueued = false;
+            PlaceThumbnailWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void ThumbnailDisplay::windowMoved(const QPoint& framePosition) {
+    if (!locked()) {
+        // Wherever the user puts it, it comes back there.
+        m_savedPosition = framePosition;
+        return;
+    }
+    // Docked, it goes back beside the main window: the window manager offers
+    // the move in the window menu whatever the program asks for.
+    if (framePosition != dockedPosition()) {
+        queuePlacing();
+    }
+}
+
+void ThumbnailDisplay::CloseThumbnailWindow() {
+    m_shownPreview = 0;
+    m_redrawPending = false;
+    if (!m_window) {
+        return;
+    }
+    ThumbnailWindow* window = m_window;
+    m_window = nullptr;
+    window->disconnect(this);
+    window->hide();
+    // It may be closing from inside its own event handler.
+    window->deleteLater();
+}
+
+void ThumbnailDisplay::forgetShownPreview() {
+    m_shownPreview = 0;
+    m_redrawPending = m_window != nullptr;
+}
+
+bool ThumbnailDisplay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mainWindow && m_window) {
+        if (event->type() == QEvent::Move) {
+            // Once per burst of moves, after the main window got there.
+            queuePlacing();
+        } else if (event->type() == QEvent::Resize) {
+            PlaceThumbnailWindow();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

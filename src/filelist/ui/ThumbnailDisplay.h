@@ -1,0 +1,68 @@
+#pragma once
+
+#include "filelist/ui/ThumbnailWindow.h"
+#include "settings/Settings.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <optional>
+
+class FileList;
+class FileListView;
+class QWidget;
+
+// Shows the preview of the list's current row in the thumbnail window: opens
+// the window when there is a preview to show, docks it beside the main window
+// or keeps it where the user put it, and closes it. The previews were made by
+// the probe when the files were added; nothing is decoded here.
+class ThumbnailDisplay : public QObject {
+    Q_OBJECT
+
+  public:
+    // Follows `view`'s current row and `mainWindow`'s moves.
+    ThumbnailDisplay(QWidget* mainWindow, FileListView* view, const FileList& list,
+                     const Settings& settings);
+    ~ThumbnailDisplay() override;
+
+    // Shows the preview of `row`'s item; -1 closes the window.
+    void ShowThumbnail(int row);
+    // Moves the window to its place by the settings.
+    void PlaceThumbnailWindow();
+    void CloseThumbnailWindow();
+    // The next ShowThumbnail draws even the preview it drew last, as after
+    // the options changed the box or the background.
+    void forgetShownPreview();
+
+    // The open window, or null.
+    ThumbnailWindow* window() const { return m_window; }
+    // Where an unlocked window goes; empty until the window first opened.
+    std::optional<QPoint> savedPosition() const { return m_savedPosition; }
+
+  signals:
+    // The user closed the window with its close box.
+    void closedByUser();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void openWindow();
+    void windowMoved(const QPoint& framePosition);
+    void queuePlacing();
+    QPoint dockedPosition() const;
+    bool locked() const { return m_settings.ThumbLocked == 1; }
+
+    QWidget* m_mainWindow;
+    FileListView* m_view;
+    const FileList& m_list;
+    const Settings& m_settings;
+    QPointer<ThumbnailWindow> m_window;
+    // The cache key of the preview drawn last: 0, as for an item without a
+    // preview, while nothing was drawn since the window last closed.
+    qint64 m_shownPreview = 0;
+    // The options changed how the window draws: draw again even the same.
+    bool m_redrawPending = false;
+    std::optional<QPoint> m_savedPosition;
+    bool m_placeQueued = false;
+};
