@@ -29,7 +29,7 @@ std::string ipf_EscapeText(std::string_view text) {
 
 std::string ipf_InfoString(std::string_view utf8) {
     if (ipf_IsAscii(utf8)) {
-        return "(" + ipf_EscapeText(utf8) + ")";
+        return std::string("(").append(ipf_EscapeText(utf8)).append(")");
     }
     const std::string utf16 = ipf_Utf8ToUtf16Be(utf8);
     std::string out = "<FEFF";

@@ -1,6 +1,10 @@
 #include "buildjob/BuildJob.h"
 
-#include "BuildTestSupport.h"
+#include "BuildLogLines.h"
+#include "E2eFixtures.h"
+#include "PdfTools.h"
+#include "PixelComparison.h"
+#include "QtPdfReaders.h"
 #include "buildjob/BuildCommand.h"
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PagePreparation.h"
@@ -22,7 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 
@@ -137,11 +141,6 @@ class BuildJobTest : public testing::Test {
 
     QStringList Log() const { return LogLines(pdf + QStringLiteral(".log")); }
 
-    // Every file in the test's folder, hidden ones too.
-    QStringList FolderEntries() const {
-        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
-
     // The log's line for a page made of `path` whose data took `encodedSize`.
     static QString PageLine(int page, const QString& path, qint64 encodedSize) {
         const double ratio = double(encodedSize) / double(QFileInfo(path).size()) * 100.0;
@@ -178,18 +177,19 @@ class BuildJobTest : public testing::Test {
 };
 
 TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
-    const QString jpeg = Fixture("quad.jpg");
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    const QString jpeg = E2eFixture("quad.jpg");
     qint64 lowQualitySize = 0;
     for (const int quality : {1, 10}) {
         SCOPED_TRACE(quality);
         settings.JpgQuality = quality;
         ASSERT_EQ(Build({jpeg}), 1);
         ASSERT_TRUE(PassesQpdfCheck(pdf));
-        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0].filter, "DCTDecode");
         EXPECT_TRUE(images[0].data.startsWith("\xff\xd8"));
-        EXPECT_NE(images[0].data, ReadAll(jpeg)) << "re-encoded, not passed through";
+        EXPECT_NE(images[0].data, ReadFile(jpeg)) << "re-encoded, not passed through";
         EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
         EXPECT_EQ(ItemLines(Log()), QStringList{PageLine(1, jpeg, images[0].data.size())});
         EXPECT_TRUE(HasSummary(Log(), 1, 0, 0));
@@ -203,13 +203,14 @@ TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
 }
 
 TEST_F(BuildJobTest, StoresPngDataLosslessly) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Mutool);
     settings.JpgCompression = 0;
     QImage noise;
     const QString noisy = WriteNoiseImage(QStringLiteral("noise.png"), 61, 37, noise);
-    ASSERT_EQ(Build({noisy, Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({noisy, E2eFixture("quad.png")}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
 
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].filter, "FlateDecode");
     EXPECT_EQ(std::make_pair(images[0].width, images[0].height), std::make_pair(61, 37));
@@ -229,15 +230,17 @@ TEST_F(BuildJobTest, StoresPngDataLosslessly) {
     const QStringList lines = ItemLines(Log());
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[OK] Page 1: %1 (").arg(noisy)));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[OK] Page 2: %1 (").arg(Fixture("quad.png"))));
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("[OK] Page 2: %1 (").arg(E2eFixture("quad.png"))));
     EXPECT_TRUE(Log().contains(QStringLiteral("Image compression = PNG (lossless)")));
 }
 
 TEST_F(BuildJobTest, EveryImageFormatBecomesAPage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
     const QStringList names = {"quad.jpg", "quad.png", "quad.bmp", "quad.tif", "quad.gif"};
     QStringList paths;
     for (const QString& name : names) {
-        paths.append(Fixture(name));
+        paths.append(E2eFixture(name));
     }
     ASSERT_EQ(Build(paths), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
@@ -250,18 +253,19 @@ TEST_F(BuildJobTest, EveryImageFormatBecomesAPage) {
 }
 
 TEST_F(BuildJobTest, PassesEveryJpegThroughAsItIsStored) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     settings.JpgNoRecompression = 1;
     settings.ImageScaling = 50; // never applies to a file passed through
-    const QStringList paths = {Fixture("quad.jpg"), Fixture("grey.jpg"), Fixture("cmyk.jpg"),
-                               Fixture("wide.png")};
+    const QStringList paths = {E2eFixture("quad.jpg"), E2eFixture("grey.jpg"),
+                               E2eFixture("cmyk.jpg"), E2eFixture("wide.png")};
     ASSERT_EQ(Build(paths), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
 
-    const QByteArray bytes = ReadAll(pdf);
+    const QByteArray bytes = ReadFile(pdf);
     const std::vector<PdfImageObject> images = ImageObjects(bytes);
     ASSERT_EQ(images.size(), 4u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(images[size_t(i)].data == ReadAll(paths[i])) << paths[i].toStdString();
+        EXPECT_TRUE(images[size_t(i)].data == ReadFile(paths[i])) << paths[i].toStdString();
     }
     // The fixture's CMYK inks are stored inverted, as Adobe's files are.
     EXPECT_TRUE(bytes.contains("/ColorSpace /DeviceGray\n/BitsPerComponent 8\n/Filter /DCTDecode"));
@@ -313,27 +317,29 @@ TEST_F(BuildJobTest, PassesEveryJpegThroughAsItIsStored) {
 }
 
 TEST_F(BuildJobTest, JpegsAPdfCannotHoldAreReEncodedInsteadOfSkipped) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     settings.JpgNoRecompression = 1;
-    const QString arithmetic = Fixture("arith.jpg");
+    const QString arithmetic = E2eFixture("arith.jpg");
     ASSERT_EQ(Build({arithmetic}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].filter, "DCTDecode");
-    EXPECT_FALSE(images[0].data == ReadAll(arithmetic));
+    EXPECT_FALSE(images[0].data == ReadFile(arithmetic));
     EXPECT_TRUE(
         ShowsQuadAt(RenderPageUnsmoothed(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
     EXPECT_EQ(ItemLines(Log()), QStringList{PageLine(1, arithmetic, images[0].data.size())});
 }
 
 TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
-    ASSERT_EQ(Build({Fixture("grey.jpg"), Fixture("cmyk.jpg")}), 1);
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    ASSERT_EQ(Build({E2eFixture("grey.jpg"), E2eFixture("cmyk.jpg")}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     ASSERT_EQ(PageSizes(pdf).size(), 2u);
 
     // Grey stays grey, as the file's own decoder shows it.
     const QImage page = RenderPage(pdf, 1);
-    const QImage source = QImage(Fixture("grey.jpg")).convertToFormat(QImage::Format_RGB888);
+    const QImage source = QImage(E2eFixture("grey.jpg")).convertToFormat(QImage::Format_RGB888);
     for (const QPoint at : {QPoint(50, 25), QPoint(150, 25), QPoint(50, 75), QPoint(150, 75)}) {
         const QRgb seen = page.pixel(at);
         EXPECT_TRUE(qRed(seen) == qGreen(seen) && qGreen(seen) == qBlue(seen))
@@ -345,10 +351,11 @@ TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
 }
 
 TEST_F(BuildJobTest, PhotosComeOutUprightByTheirOrientation) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     // Each fixture holds the quad turned so that its tag turns it back.
     QStringList paths;
     for (int orientation = 1; orientation <= 8; ++orientation) {
-        paths << Fixture(QStringLiteral("orientation-%1.jpg").arg(orientation));
+        paths << E2eFixture(QStringLiteral("orientation-%1.jpg").arg(orientation));
     }
     for (const int64_t passThrough : {1, 0}) {
         SCOPED_TRACE(passThrough ? "passed through" : "re-encoded");
@@ -362,13 +369,13 @@ TEST_F(BuildJobTest, PhotosComeOutUprightByTheirOrientation) {
             EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, page), upright, 40));
             EXPECT_TRUE(ShowsQuadAt(RenderPageUnsmoothed(pdf, page), upright, 40));
         }
-        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
         ASSERT_EQ(images.size(), 8u);
         for (int i = 0; i < 8; ++i) {
             const PdfImageObject& image = images[size_t(i)];
             if (passThrough) {
                 // Stored as the file holds it, byte for byte, on its side.
-                EXPECT_TRUE(image.data == ReadAll(paths[i])) << paths[i].toStdString();
+                EXPECT_TRUE(image.data == ReadFile(paths[i])) << paths[i].toStdString();
                 EXPECT_EQ(QSize(image.width, image.height),
                           i >= 4 ? QSize(kQuadHeight, kQuadWidth) : QSize(kQuadWidth, kQuadHeight));
             } else {
@@ -385,8 +392,9 @@ TEST_F(BuildJobTest, PhotosComeOutUprightByTheirOrientation) {
 }
 
 TEST_F(BuildJobTest, UprightSizeDecidesThePlacementAndTheScaling) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     // orientation-6.jpg is stored 100 x 200 and shows 200 x 100.
-    const QString photo = Fixture("orientation-6.jpg");
+    const QString photo = E2eFixture("orientation-6.jpg");
     settings.PaperFormat = 1;
     settings.EnlargeToFit = 1;
     for (const int64_t passThrough : {1, 0}) {
@@ -430,6 +438,7 @@ TEST_F(BuildJobTest, UprightSizeDecidesThePlacementAndTheScaling) {
 }
 
 TEST_F(BuildJobTest, TransparencyIsBlackWhiteOrKept) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     // The fixtures: red and blue opaque on the left, green at the top right
     // half transparent in alpha.png (opaque in the other two), the bottom
     // right fully transparent.
@@ -455,7 +464,7 @@ TEST_F(BuildJobTest, TransparencyIsBlackWhiteOrKept) {
             SCOPED_TRACE(testing::Message() << c.fixture << " mode " << c.mode << " jpeg " << jpeg);
             settings.TransparencyMode = c.mode;
             settings.JpgCompression = jpeg;
-            ASSERT_EQ(Build({Fixture(c.fixture)}), 1);
+            ASSERT_EQ(Build({E2eFixture(c.fixture)}), 1);
             ASSERT_TRUE(PassesQpdfCheck(pdf));
             const QRectF rect(0, 0, kQuadWidth, kQuadHeight);
             const int tolerance = jpeg ? 24 : 3;
@@ -463,7 +472,7 @@ TEST_F(BuildJobTest, TransparencyIsBlackWhiteOrKept) {
             EXPECT_TRUE(ShowsQuadrants(RenderPageUnsmoothed(pdf, 1), rect, c.colours, tolerance));
 
             // Kept, the alpha is a soft mask of its own: 8-bit grey Flate data.
-            const QByteArray bytes = ReadAll(pdf);
+            const QByteArray bytes = ReadFile(pdf);
             const std::vector<PdfImageObject> images = ImageObjects(bytes);
             ASSERT_EQ(images.size(), c.mode == 3 ? 2u : 1u);
             EXPECT_EQ(bytes.contains("/SMask "), c.mode == 3);
@@ -479,7 +488,8 @@ TEST_F(BuildJobTest, TransparencyIsBlackWhiteOrKept) {
                 // around the pixel stream the PDF keeps.
                 const qint64 stored =
                     images[0].data.size() + (jpeg ? 0 : 57) + images[1].data.size() + 57;
-                EXPECT_EQ(ItemLines(Log()), QStringList{PageLine(1, Fixture(c.fixture), stored)});
+                EXPECT_EQ(ItemLines(Log()),
+                          QStringList{PageLine(1, E2eFixture(c.fixture), stored)});
             }
             const QStringList lines = Log();
             EXPECT_EQ(lines.contains(QStringLiteral("Transparency = White")), c.mode == 2);
@@ -490,14 +500,15 @@ TEST_F(BuildJobTest, TransparencyIsBlackWhiteOrKept) {
 }
 
 TEST_F(BuildJobTest, KeptTransparencyIsScaledAndPlacedWithItsImage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     settings.TransparencyMode = 3;
     settings.JpgCompression = 0;
     settings.ImageScaling = 50;
     settings.PaperFormat = 1;
     settings.DisplayHeader = 1;
-    ASSERT_EQ(Build({Fixture("alpha.png"), Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("alpha.png"), E2eFixture("quad.png")}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 3u) << "an opaque image gets no mask";
     EXPECT_EQ(QSize(images[1].width, images[1].height), QSize(100, 50));
     // 100 x 50 centred on the height left by the header bands.
@@ -510,11 +521,12 @@ TEST_F(BuildJobTest, KeptTransparencyIsScaledAndPlacedWithItsImage) {
 }
 
 TEST_F(BuildJobTest, BookmarksNameEveryPageAfterItsFile) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     const QStringList names = {QStringLiteral("\u00c9t\u00e9 1.png"), QStringLiteral("plain.gif"),
                                QStringLiteral("\u65e5\u672c (2).jpg")};
-    const QStringList paths = {CopyFixture("quad.png", m_dir.path(), names[0]),
-                               CopyFixture("quad.gif", m_dir.path(), names[1]),
-                               CopyFixture("quad.jpg", m_dir.path(), names[2])};
+    const QStringList paths = {CopyE2eFixture("quad.png", m_dir.path(), names[0]),
+                               CopyE2eFixture("quad.gif", m_dir.path(), names[1]),
+                               CopyE2eFixture("quad.jpg", m_dir.path(), names[2])};
     settings.PaperFormat = 1;
     for (const int64_t bookmarks : {1, 0}) {
         SCOPED_TRACE(bookmarks);
@@ -522,11 +534,7 @@ TEST_F(BuildJobTest, BookmarksNameEveryPageAfterItsFile) {
         // A missing file between them gets no page and no entry.
         ASSERT_EQ(Build({paths[0], Path("gone.png"), paths[1], paths[2]}), 1);
         ASSERT_TRUE(PassesQpdfCheck(pdf));
-        const QJsonDocument json = QJsonDocument::fromJson(
-            RunTool(QStringLiteral("qpdf"),
-                    {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), pdf})
-                .out);
-        const QJsonArray outlines = json.object().value(QStringLiteral("outlines")).toArray();
+        const QJsonArray outlines = Outlines(pdf);
         ASSERT_EQ(outlines.size(), bookmarks ? 3 : 0);
         for (int i = 0; i < outlines.size(); ++i) {
             const QJsonObject entry = outlines[i].toObject();
@@ -534,12 +542,13 @@ TEST_F(BuildJobTest, BookmarksNameEveryPageAfterItsFile) {
             EXPECT_EQ(entry.value(QStringLiteral("destpageposfrom1")).toInt(), i + 1);
             EXPECT_TRUE(entry.value(QStringLiteral("kids")).toArray().isEmpty());
         }
-        EXPECT_EQ(ReadAll(pdf).contains("/PageMode /UseOutlines"), bookmarks == 1);
+        EXPECT_EQ(ReadFile(pdf).contains("/PageMode /UseOutlines"), bookmarks == 1);
         EXPECT_TRUE(HasSummary(Log(), 3, 0, 1));
     }
 }
 
 TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
     // wide.png is 401 x 301.
     QImage thin(5, 40, QImage::Format_RGB888);
     thin.fill(QColor(0x33, 0x66, 0xcc));
@@ -551,11 +560,11 @@ TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
         int64_t onlyIfWider;
         QSizeF page;
     } cases[] = {
-        {Fixture("wide.png"), 50, 0, {200, 150}},   // halves truncate
-        {Fixture("wide.png"), 50, 400, {200, 150}}, // 401 is wider than 400
-        {Fixture("wide.png"), 50, 401, {401, 301}}, // as wide as the limit: kept
-        {Fixture("wide.png"), 100, 0, {401, 301}},
-        {Fixture("wide.png"), 10, 0, {40, 30}},
+        {E2eFixture("wide.png"), 50, 0, {200, 150}},   // halves truncate
+        {E2eFixture("wide.png"), 50, 400, {200, 150}}, // 401 is wider than 400
+        {E2eFixture("wide.png"), 50, 401, {401, 301}}, // as wide as the limit: kept
+        {E2eFixture("wide.png"), 100, 0, {401, 301}},
+        {E2eFixture("wide.png"), 10, 0, {40, 30}},
         {thinPath, 10, 0, {1, 4}}, // half a pixel wide keeps one
     };
     for (const auto& c : cases) {
@@ -566,7 +575,7 @@ TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
         ASSERT_EQ(Build({c.image}), 1) << messages.texts.join('\n').toStdString();
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>{c.page});
-        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(QSizeF(images[0].width, images[0].height), c.page);
         const QImage page = RenderPage(pdf, 1);
@@ -579,6 +588,7 @@ TEST_F(BuildJobTest, DownScalesOnlyImagesWiderThanTheLimit) {
 }
 
 TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext);
     const struct {
         int64_t format;
         float width;
@@ -587,7 +597,7 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
         {1, 595.28f, 841.89f}, {2, 841.89f, 1190.55f}, {3, 612.0f, 792.0f}, {4, 612.0f, 1008.0f}};
     enum Line { NoLine, Header, Footer };
     settings.HeaderDisplayWhat = 1;
-    const QString image = Fixture("quad.png");
+    const QString image = E2eFixture("quad.png");
     for (const auto& format : formats) {
         for (const int64_t orientation : {1, 2}) {
             for (const Line line : {NoLine, Header, Footer}) {
@@ -621,8 +631,7 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
                 const QRect bottomBand(0, page.height() - band, page.width(), band);
                 EXPECT_EQ(HasDarkPixels(page, topBand), line == Header);
                 EXPECT_EQ(HasDarkPixels(page, bottomBand), line == Footer);
-                const QByteArray text =
-                    RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+                const QString text = PdfText(pdf);
                 EXPECT_EQ(text.contains("quad.png"), line != NoLine) << text.toStdString();
                 EXPECT_EQ(ItemLines(Log()).size(), 1);
             }
@@ -631,29 +640,29 @@ TEST_F(BuildJobTest, PlacesTheImageOnEveryPaperFormat) {
 }
 
 TEST_F(BuildJobTest, PaperlessPagesTakeTheImageSizeInBothOrientations) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext);
     settings.PaperFormat = 5;
     settings.DisplayHeader = 1; // never drawn on a Paperless page
     for (const int64_t orientation : {1, 2}) {
         SCOPED_TRACE(orientation);
         settings.PaperOrientation = orientation;
-        ASSERT_EQ(Build({Fixture("quad.png"), Fixture("wide.png")}), 1);
+        ASSERT_EQ(Build({E2eFixture("quad.png"), E2eFixture("wide.png")}), 1);
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         EXPECT_EQ(PageSizes(pdf), (std::vector<QSizeF>{{200, 100}, {401, 301}}));
         EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 1), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
-        EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
-                        .out.trimmed()
-                        .isEmpty());
+        EXPECT_TRUE(PdfText(pdf).trimmed().isEmpty());
         EXPECT_FALSE(Log().contains(QStringLiteral("Orientation = Portrait")));
         EXPECT_TRUE(Log().contains(QStringLiteral("Paper format = Paperless")));
     }
 }
 
 TEST_F(BuildJobTest, TheSameFileTwiceIsStoredOnce) {
-    const QString image = Fixture("quad.jpg");
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    const QString image = E2eFixture("quad.jpg");
     ASSERT_EQ(Build({image, image}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 2u);
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 2), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
     EXPECT_EQ(ItemLines(Log()), QStringList({PageLine(1, image, images[0].data.size()),
@@ -661,9 +670,10 @@ TEST_F(BuildJobTest, TheSameFileTwiceIsStoredOnce) {
 }
 
 TEST_F(BuildJobTest, ReportsMissingAndNonImageFiles) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
     const QString missing = Path(QStringLiteral("gone.jpg"));
-    const QString text = Fixture("not-an-image.txt");
-    const QString image = Fixture("quad.png");
+    const QString text = E2eFixture("not-an-image.txt");
+    const QString image = E2eFixture("quad.png");
     ASSERT_EQ(Build({missing, image, text}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
@@ -672,7 +682,7 @@ TEST_F(BuildJobTest, ReportsMissingAndNonImageFiles) {
     // Only pages give a chance to cancel.
     EXPECT_EQ(progress.polls, 1);
 
-    const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
     ASSERT_EQ(images.size(), 1u);
     const QStringList lines = Log();
     EXPECT_EQ(ItemLines(lines),
@@ -701,17 +711,17 @@ TEST_F(BuildJobTest, LeavesNoPdfWhenEveryItemIsMissing) {
 }
 
 TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
     progress.cancelAtPoll = 1;
-    ASSERT_EQ(Build({Fixture("quad.png"), Fixture("quad.jpg"), Fixture("wide.png")}), 1);
-    EXPECT_EQ(ReadAll(pdf), "an older file");
+    ASSERT_EQ(Build({E2eFixture("quad.png"), E2eFixture("quad.jpg"), E2eFixture("wide.png")}), 1);
+    EXPECT_EQ(ReadFile(pdf), "an older file");
     EXPECT_EQ(progress.savingShown, 0);
     EXPECT_EQ(progress.counters.size(), 1);
     const QStringList lines = Log();
     EXPECT_EQ(ItemLines(lines).size(), 1);
     EXPECT_TRUE(HasSummary(lines, 1, 0, 0));
     EXPECT_TRUE(messages.texts.isEmpty());
-    EXPECT_EQ(FolderEntries(), QStringList({"out.pdf", "out.pdf.log"}))
+    EXPECT_EQ(FileEntries(m_dir.path()), QStringList({"out.pdf", "out.pdf.log"}))
         << "a temporary file is left";
 }
 
@@ -724,25 +734,26 @@ TEST_F(BuildJobTest, WithoutLeaveToReplaceAFileThatAppearsIsKept) {
         messages.texts.clear();
         progress = ScriptedProgress();
         if (before) {
-            ASSERT_TRUE(WriteAll(pdf, other));
+            ASSERT_TRUE(WriteFile(pdf, other));
         } else {
-            progress.onPoll = [&] { WriteAll(pdf, other); };
+            progress.onPoll = [&] { WriteFile(pdf, other); };
         }
-        EXPECT_EQ(Build({Fixture("quad.png"), Fixture("quad.jpg")}), 0);
-        EXPECT_EQ(ReadAll(pdf), other);
+        EXPECT_EQ(Build({E2eFixture("quad.png"), E2eFixture("quad.jpg")}), 0);
+        EXPECT_EQ(ReadFile(pdf), other);
         EXPECT_EQ(messages.texts,
                   QStringList{QStringLiteral("The PDF was not saved: a file of its name exists.") +
                               "\r\n\r\n" + pdf + "\r\n\r\nThat file was left as it is."});
         // Nor is this run's log left beside a PDF that is not its own.
-        EXPECT_EQ(FolderEntries(), QStringList{"out.pdf"});
+        EXPECT_EQ(FileEntries(m_dir.path()), QStringList{"out.pdf"});
     }
 }
 
 TEST_F(BuildJobTest, AnotherRunOfThePdfGoesFirst) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     BuildLogLock otherRun;
     ASSERT_EQ(otherRun.acquire(pdf + ".log", {}), BuildLogLock::Outcome::Locked);
 
-    ASSERT_EQ(Build({Fixture("quad.png")}), 0);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 0);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].startsWith("Another run is writing this PDF:\r\n\r\n" + pdf));
     EXPECT_EQ(progress.windowsOpened, 0);
@@ -750,7 +761,7 @@ TEST_F(BuildJobTest, AnotherRunOfThePdfGoesFirst) {
     // Waiting, the run can be cancelled before it starts.
     waitForOtherRun = true;
     progress.cancelAtPoll = 3;
-    ASSERT_EQ(Build({Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 1);
     EXPECT_EQ(progress.polls, 3);
     EXPECT_EQ(progress.windowsOpened, 0);
     EXPECT_FALSE(QFileInfo::exists(pdf));
@@ -758,16 +769,16 @@ TEST_F(BuildJobTest, AnotherRunOfThePdfGoesFirst) {
     // Or it starts once the other run is done.
     progress = ScriptedProgress();
     progress.onPoll = [&] { otherRun.release(); };
-    ASSERT_EQ(Build({Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 1);
     EXPECT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_TRUE(HasSummary(Log(), 1, 0, 0));
 }
 
 TEST_F(BuildJobTest, RefusesToWriteOverAnInput) {
-    const QString input = CopyFixture(QStringLiteral("quad.png"), m_dir.path());
+    const QString input = CopyE2eFixture(QStringLiteral("quad.png"), m_dir.path());
     const QString logNamedInput =
-        CopyFixture(QStringLiteral("quad.jpg"), m_dir.path(), QStringLiteral("book.pdf.log"));
-    const QByteArray before = ReadAll(input);
+        CopyE2eFixture(QStringLiteral("quad.jpg"), m_dir.path(), QStringLiteral("book.pdf.log"));
+    const QByteArray before = ReadFile(input);
     const struct {
         QString pdfPath;
         QString item;
@@ -779,18 +790,19 @@ TEST_F(BuildJobTest, RefusesToWriteOverAnInput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pdfPath.toStdString());
         messages.texts.clear();
-        ASSERT_EQ(Build({Fixture("quad.jpg"), c.item}, c.pdfPath), 0);
+        ASSERT_EQ(Build({E2eFixture("quad.jpg"), c.item}, c.pdfPath), 0);
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_TRUE(messages.texts[0].contains(c.item));
         EXPECT_EQ(progress.windowsOpened, 0);
     }
-    EXPECT_EQ(ReadAll(input), before);
-    EXPECT_EQ(ReadAll(logNamedInput), ReadAll(Fixture("quad.jpg")));
+    EXPECT_EQ(ReadFile(input), before);
+    EXPECT_EQ(ReadFile(logNamedInput), ReadFile(E2eFixture("quad.jpg")));
     EXPECT_FALSE(QFileInfo::exists(input + ".log"));
     EXPECT_FALSE(QFileInfo::exists(Path("book.pdf")));
 }
 
 TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
     // The first reading sets the threshold at a twentieth of it; every later
     // one is below.
     const struct {
@@ -811,7 +823,8 @@ TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
         progress.freeMemory = {2000, 50};
         progress.continueOnLowMemory = c.goOn;
         settings.MemoryLoad = c.memoryLoad;
-        ASSERT_EQ(Build({Fixture("quad.png"), Fixture("quad.jpg"), Fixture("quad.gif")}), 1);
+        ASSERT_EQ(Build({E2eFixture("quad.png"), E2eFixture("quad.jpg"), E2eFixture("quad.gif")}),
+                  1);
         EXPECT_EQ(progress.lowMemoryQuestions, c.questions);
         EXPECT_EQ(log.pagesAdded, c.pages);
         EXPECT_EQ(QFileInfo::exists(pdf), c.written);
@@ -824,7 +837,7 @@ TEST_F(BuildJobTest, AsksOnceWhenMemoryRunsLow) {
 
 TEST_F(BuildJobTest, ReportsAPdfThatCannotBeWrittenWithItsPathAndReason) {
     const QString unwritable = Path(QStringLiteral("no-such-folder/out.pdf"));
-    ASSERT_EQ(Build({Fixture("quad.png")}, unwritable), 0);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}, unwritable), 0);
     EXPECT_EQ(messages.texts,
               QStringList{"File creation error\r\n\r\nin pdf_Save() on line 1187.\r\n"
                           "\r\nDo you have the PDF already open in the reader ?\r\n\r\n" +
@@ -839,7 +852,7 @@ TEST_F(BuildJobTest, AFolderGoneBeforeTheSaveIsNamedWithTheReason) {
     const QString target = folder + QStringLiteral("/out.pdf");
     progress.onPoll = [&] { QDir(folder).removeRecursively(); };
     std::vector<FileItem> one(1);
-    one[0].path = Fixture("quad.png");
+    one[0].path = E2eFixture("quad.png");
     one[0].name = QStringLiteral("quad.png");
     const BuildOutcome failed = RunBuildCommand(settings, one, target, progress, messages);
     EXPECT_EQ(failed.result, 0);
@@ -855,7 +868,7 @@ TEST_F(BuildJobTest, AFolderGoneBeforeTheSaveIsNamedWithTheReason) {
 
 TEST_F(BuildJobTest, AnOutputThatCannotBeCreatedIsRefusedBeforeAnyPage) {
     const QString aFile = Path(QStringLiteral("a-file"));
-    ASSERT_TRUE(WriteAll(aFile, "not a folder"));
+    ASSERT_TRUE(WriteFile(aFile, "not a folder"));
     struct Case {
         QString path;
         QString reason;
@@ -873,7 +886,7 @@ TEST_F(BuildJobTest, AnOutputThatCannotBeCreatedIsRefusedBeforeAnyPage) {
         cases.push_back({readOnly + "/out.pdf", "Permission denied"});
     }
     std::vector<FileItem> one(1);
-    one[0].path = Fixture("quad.png");
+    one[0].path = E2eFixture("quad.png");
     one[0].name = QStringLiteral("quad.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -886,16 +899,16 @@ TEST_F(BuildJobTest, AnOutputThatCannotBeCreatedIsRefusedBeforeAnyPage) {
         EXPECT_EQ(progress.windowsOpened, 0);
         EXPECT_TRUE(progress.counters.isEmpty());
     }
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    EXPECT_EQ(FolderEntries(m_dir.path()),
               QStringList({"a-file", "read-only"}).mid(0, ::geteuid() != 0 ? 2 : 1))
         << "no log and no trace of the check";
 
     // The check leaves the file it tried as it found it: an old PDF stays
     // when the build is cancelled, and a new name leaves nothing behind.
     progress.cancelAtPoll = 1;
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
     EXPECT_EQ(RunBuildCommand(settings, one, pdf, progress, messages).result, 1);
-    EXPECT_EQ(ReadAll(pdf), "an older file");
+    EXPECT_EQ(ReadFile(pdf), "an older file");
     progress.polls = 0;
     const QString fresh = Path(QStringLiteral("fresh.pdf"));
     EXPECT_EQ(RunBuildCommand(settings, one, fresh, progress, messages).result, 1);
@@ -923,8 +936,8 @@ QByteArray PngWithDamagedTextChunk() {
 
 TEST_F(BuildJobTest, LibraryWarningsAboutAPageGoIntoTheLog) {
     const QString damaged = Path(QStringLiteral("damaged.png"));
-    ASSERT_TRUE(WriteAll(damaged, PngWithDamagedTextChunk()));
-    const QString image = Fixture("quad.png");
+    ASSERT_TRUE(WriteFile(damaged, PngWithDamagedTextChunk()));
+    const QString image = E2eFixture("quad.png");
     for (const bool onThread : {false, true}) {
         SCOPED_TRACE(onThread);
         progress.prepareOnThread = onThread;
@@ -945,12 +958,12 @@ TEST_F(BuildJobTest, CleansUpAfterTheRun) {
     settings.DeleteLogIfSuccessful = 1;
     settings.RememberLastDirectory = 1;
     settings.LastDirectory.clear();
-    ASSERT_EQ(Build({Fixture("quad.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("quad.png")}), 1);
     EXPECT_TRUE(QFileInfo::exists(pdf));
     EXPECT_FALSE(QFileInfo::exists(pdf + ".log")) << "a run without errors deletes its log";
     EXPECT_EQ(settings.LastDirectory, m_dir.path() + '/');
 
-    ASSERT_EQ(Build({Fixture("quad.png"), Path("gone.png")}), 1);
+    ASSERT_EQ(Build({E2eFixture("quad.png"), Path("gone.png")}), 1);
     EXPECT_TRUE(QFileInfo::exists(pdf + ".log")) << "a run with errors keeps its log";
 }
 
@@ -970,7 +983,7 @@ TEST(BuildPagePreparation, GivesTheSameResultOnSeveralThreads) {
     std::vector<Job> jobs;
     for (const PageImageOptions& options : variants) {
         for (const QString& name : names) {
-            jobs.push_back({Fixture(name), options});
+            jobs.push_back({E2eFixture(name), options});
         }
     }
     std::vector<PreparedPage> serial;

@@ -1,5 +1,7 @@
 #include "buildjob/BuildLog.h"
 
+#include "QtFileContents.h"
+#include "SizeLimitedChild.h"
 #include "filelist/NumberFormat.h"
 
 #include <QDir>
@@ -7,23 +9,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+using namespace testsupport;
 
 namespace {
 
 // 2024-03-05 09:07:03, local time counted as UTC.
 constexpr int64_t kStart = 1709629623;
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray Lines(const std::vector<std::string>& lines) {
     QByteArray bytes;
@@ -34,9 +28,7 @@ QByteArray Lines(const std::vector<std::string>& lines) {
 }
 
 void WriteFileOfSize(const QString& path, qint64 size) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(QByteArray(size, 'x')), size);
+    ASSERT_TRUE(WriteFile(path, QByteArray(size, 'x')));
 }
 
 // A log in a temporary folder with a clock that reads the given times one
@@ -61,7 +53,7 @@ class BuildLogTest : public testing::Test {
 
     // The summary's lines from its start time on, without their CR LF.
     std::vector<std::string> SummaryLines() const {
-        const std::string all = ReadAll(m_log.logPath).toStdString();
+        const std::string all = ReadFile(m_log.logPath).toStdString();
         std::vector<std::string> lines;
         for (size_t at = all.find("Start time"); at < all.size();) {
             const size_t end = all.find("\r\n", at);
@@ -103,7 +95,7 @@ TEST_F(BuildLogTest, WritesTheWholeLog) {
 
     const std::string dir = photos.toStdString();
     const std::string pdf = m_pdfPath.toStdString();
-    EXPECT_EQ(ReadAll(m_pdfPath + QStringLiteral(".log")),
+    EXPECT_EQ(ReadFile(m_pdfPath + QStringLiteral(".log")),
               Lines({
                   "duzere 1.0.46 (x64)",
                   "",
@@ -156,21 +148,21 @@ TEST_F(BuildLogTest, HeaderLeavesOutWhatDoesNotApply) {
     s.TransparencyMode = 1;
     UseClock({kStart});
     Open(s);
-    EXPECT_EQ(ReadAll(m_log.logPath), Lines({
-                                          "duzere 1.0.46 (x64)",
-                                          "",
-                                          "Image compression = PNG (lossless)",
-                                          "Resizing = 100 %",
-                                          "Paper format = Paperless",
-                                          "Startup mode = Full screen",
-                                          "",
-                                      }));
+    EXPECT_EQ(ReadFile(m_log.logPath), Lines({
+                                           "duzere 1.0.46 (x64)",
+                                           "",
+                                           "Image compression = PNG (lossless)",
+                                           "Resizing = 100 %",
+                                           "Paper format = Paperless",
+                                           "Startup mode = Full screen",
+                                           "",
+                                       }));
 
     s.PaperFormat = 3;
     s.PaperOrientation = 2;
     s.PdfStartup = 3;
     Open(s);
-    const QByteArray header = ReadAll(m_log.logPath);
+    const QByteArray header = ReadFile(m_log.logPath);
     EXPECT_TRUE(header.contains("\r\nOrientation = Landscape\r\nPaper format = Letter\r\n"
                                 "Startup mode = True size\r\n"
                                 "Enlarge to fit page if smaller = False\r\n"
@@ -194,7 +186,7 @@ TEST_F(BuildLogTest, HeaderNamesATransparencyModeOtherThanBlack) {
     for (const auto& c : cases) {
         s.TransparencyMode = c.mode;
         Open(s);
-        const QByteArray header = ReadAll(m_log.logPath);
+        const QByteArray header = ReadFile(m_log.logPath);
         EXPECT_TRUE(header.endsWith(c.ending)) << header.toStdString();
     }
 }
@@ -290,7 +282,7 @@ TEST_F(BuildLogTest, UsesTheUsersSeparators) {
     LogPageAdded(m_log, QStringLiteral("/q.jpg"), 1, 1);
     WriteFileOfSize(m_pdfPath, 1000);
     CloseBuildLog(m_log);
-    const QByteArray log = ReadAll(m_log.logPath);
+    const QByteArray log = ReadFile(m_log.logPath);
     EXPECT_TRUE(log.contains("[OK] Page 1: /p.jpg (41,1 %)\r\n"));
     EXPECT_TRUE(log.contains("Speed             : 1,43 MB/sec\r\n"));
     EXPECT_TRUE(log.contains("Files processed   : 2 (3.000.001 bytes)\r\n"));
@@ -329,15 +321,15 @@ TEST_F(BuildLogTest, OpenStartsAFreshRun) {
     EXPECT_EQ(m_log.filesSkipped, 0);
     EXPECT_EQ(m_log.bytesRead, 0);
     // The old file is replaced, not appended to.
-    EXPECT_TRUE(ReadAll(m_log.logPath).startsWith("duzere 1.0.46 (x64)\r\n"));
-    EXPECT_LT(ReadAll(m_log.logPath).size(), 1000);
+    EXPECT_TRUE(ReadFile(m_log.logPath).startsWith("duzere 1.0.46 (x64)\r\n"));
+    EXPECT_LT(ReadFile(m_log.logPath).size(), 1000);
 }
 
 TEST_F(BuildLogTest, ItemLinesReachTheDiskAtOnce) {
     UseClock({kStart});
     Open();
     LogFileMissing(m_log, QStringLiteral("/m.jpg"));
-    EXPECT_TRUE(ReadAll(m_log.logPath).endsWith("\r\n\r\n[ERR] /m.jpg is missing !\r\n"));
+    EXPECT_TRUE(ReadFile(m_log.logPath).endsWith("\r\n\r\n[ERR] /m.jpg is missing !\r\n"));
 }
 
 TEST_F(BuildLogTest, VanishedSourceNeitherShrinksTheTotalNorDividesByZero) {
@@ -348,7 +340,7 @@ TEST_F(BuildLogTest, VanishedSourceNeitherShrinksTheTotalNorDividesByZero) {
     LogPageAdded(m_log, QStringLiteral("/empty.jpg"), 0, 400);
     EXPECT_EQ(m_log.pagesAdded, 3);
     EXPECT_EQ(m_log.bytesRead, 1000);
-    const QByteArray log = ReadAll(m_log.logPath);
+    const QByteArray log = ReadFile(m_log.logPath);
     EXPECT_TRUE(log.contains("[OK] Page 2: /gone.jpg (0 %)\r\n"));
     EXPECT_TRUE(log.contains("[OK] Page 3: /empty.jpg (0 %)\r\n"));
 }
@@ -366,23 +358,15 @@ TEST_F(BuildLogTest, DeleteRemovesTheLog) {
 // The disk is full from the start: a child process may not grow any file.
 TEST_F(BuildLogTest, LogThatNothingReachesIsNotLeftEmpty) {
     UseClock({kStart});
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit noRoom{0, 0};
-        setrlimit(RLIMIT_FSIZE, &noRoom);
+    const ChildResult run = RunWithFileSizeLimit(0, [&] {
         Open();
         LogPageAdded(m_log, QStringLiteral("/p.jpg"), 1000, 400);
         LogFileMissing(m_log, QStringLiteral("/m.jpg"));
         CloseBuildLog(m_log);
         // The run counts as ever.
-        _exit(m_log.pagesAdded == 1 && m_log.filesMissing == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return m_log.pagesAdded == 1 && m_log.filesMissing == 1;
+    });
+    EXPECT_EQ(run, ChildResult::Succeeded);
     EXPECT_FALSE(QFile::exists(MakeLogFileName(m_pdfPath)));
 }
 
@@ -419,7 +403,7 @@ TEST_F(BuildLogTest, RunsOfOnePdfTakeTurns) {
     WriteFileOfSize(logPath, 10);
     ASSERT_EQ(third.acquire(logPath, {}), BuildLogLock::Outcome::Locked);
     third.removeIfMadeHere();
-    EXPECT_EQ(ReadAll(logPath), QByteArray(10, 'x'));
+    EXPECT_EQ(ReadFile(logPath), QByteArray(10, 'x'));
 
     BuildLogLock nowhere;
     EXPECT_EQ(nowhere.acquire(Path(QStringLiteral("no such folder/a.pdf.log")), {}),

@@ -1,15 +1,17 @@
 #include "buildjob/PageGeometry.h"
 
+#include "PdfTools.h"
+#include "QtPdfReaders.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace testsupport;
 
 namespace {
 
@@ -38,11 +40,6 @@ QByteArray JpegBytes(int width, int height) {
     return bytes;
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Starts a document the way the build job does: in millimetres, with the
 // header font when the header is on.
 void StartDocument(const Settings& s) {
@@ -68,7 +65,7 @@ class HeaderLineTest : public testing::Test {
         EXPECT_EQ(DrawHeaderLine(s, *placement, kName, kPath), 0);
         const QString path = m_dir.filePath(QStringLiteral("header.pdf"));
         EXPECT_EQ(pdf_Save(path.toStdString()), 0) << pdf_GetErrorMessage();
-        return ReadAll(path);
+        return ReadFile(path);
     }
 
     QTemporaryDir m_dir;
@@ -135,8 +132,8 @@ TEST(PlacementInMillimetresTest, RoundsToWholePointsFirst) {
     EXPECT_FLOAT_EQ(PlacementInMillimetres(*PlaceImage(s, 401, 300), 401, 300).left, 106 / k);
 }
 
-#ifdef DUZERE_QPDF
 TEST_F(HeaderLineTest, EveryPaperFormatMakesAValidPdf) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     const QByteArray small = JpegBytes(64, 48);
     const QByteArray large = JpegBytes(4000, 1000);
     for (int64_t format = 1; format <= kPaperless; ++format) {
@@ -162,14 +159,9 @@ TEST_F(HeaderLineTest, EveryPaperFormatMakesAValidPdf) {
             }
             const QString path = m_dir.filePath(QStringLiteral("format.pdf"));
             ASSERT_EQ(pdf_Save(path.toStdString()), 0) << pdf_GetErrorMessage();
-            QProcess qpdf;
-            qpdf.start(QStringLiteral(DUZERE_QPDF), {QStringLiteral("--check"), path});
-            ASSERT_TRUE(qpdf.waitForFinished(30000));
-            EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
-                                          << qpdf.readAllStandardError().toStdString();
+            EXPECT_TRUE(PassesQpdfCheck(path));
         }
     }
 }
-#endif
 
 } // namespace

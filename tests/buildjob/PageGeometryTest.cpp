@@ -1,5 +1,7 @@
 #include "buildjob/PageGeometry.h"
 
+#include "Prerequisites.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -29,7 +31,7 @@ TEST(PageSizeTextTest, PointWhateverTheCLocale) {
     // A Qt application takes the C library's locale from the environment.
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no fr_FR.UTF-8 locale installed";
+        DUZERE_PREREQUISITE_MISSING("no fr_FR.UTF-8 locale installed");
     }
     const std::string text = MakePageSizeString(595.28f, 841.89f, 1);
     const PageSize size = ParsePageSize("612.50,792.25");

@@ -1,4 +1,8 @@
-#include "buildjob/BuildTestSupport.h"
+#include "BuildLogLines.h"
+#include "E2eFixtures.h"
+#include "PdfTools.h"
+#include "PixelComparison.h"
+#include "QtPdfReaders.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -8,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -21,7 +26,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 
@@ -104,9 +109,7 @@ class CliTest : public testing::Test {
 
     // Every file in the test's folder, hidden ones too: the inputs, the PDF
     // and its log, and nothing a run left on its way.
-    QStringList FolderEntries() const {
-        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
+    QStringList FilesLeft() const { return FileEntries(m_dir.path()); }
 
     // Copies of one image, named img000.<suffix> on, for runs that take a while.
     QStringList WriteImages(int count, const QImage& image, const char* suffix) const {
@@ -186,7 +189,7 @@ TEST_F(CliTest, VersionIsTheProgramTitle) {
 }
 
 TEST_F(CliTest, UsageErrorsExitWith2) {
-    const QString image = Fixture("quad.png");
+    const QString image = E2eFixture("quad.png");
     const std::vector<QStringList> cases = {
         {"--bogus", "-o", pdf, image},
         {"--set", "NoSuchKey=1", "-o", pdf, image},
@@ -207,7 +210,8 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
 }
 
 TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
-    const CliResult result = Run({"-o", pdf, Fixture("quad.png"), Fixture("quad.jpg")});
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    const CliResult result = Run({"-o", pdf, E2eFixture("quad.png"), E2eFixture("quad.jpg")});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty())
         << "no progress without a terminal: " << result.err.toStdString();
@@ -222,25 +226,27 @@ TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
 }
 
 TEST_F(CliTest, AnExistingOutputNeedsForce) {
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
-    const CliResult refused = Run({"-o", pdf, Fixture("quad.png")});
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    const CliResult refused = Run({"-o", pdf, E2eFixture("quad.png")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("--force")) << refused.err.toStdString();
-    EXPECT_EQ(ReadAll(pdf), "an older file");
+    EXPECT_EQ(ReadFile(pdf), "an older file");
     EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
 
-    const CliResult forced = Run({"-f", "-o", pdf, Fixture("quad.png")});
+    const CliResult forced = Run({"-f", "-o", pdf, E2eFixture("quad.png")});
     EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_TRUE(PassesQpdfCheck(pdf));
 }
 
 TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
-    const QString text = Fixture("not-an-image.txt");
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
+    const QString text = E2eFixture("not-an-image.txt");
     const QString missing = Path("gone.png");
 
     // Probed at the drop, the text file and the missing one are skipped
     // there, each with its own reason.
-    const CliResult atDrop = Run({"-o", pdf, Fixture("quad.png"), text, missing});
+    const CliResult atDrop = Run({"-o", pdf, E2eFixture("quad.png"), text, missing});
     EXPECT_EQ(atDrop.exitCode, 3);
     EXPECT_EQ(atDrop.err, "duzere-cli: skipped " + text +
                               ": not a supported image\n"
@@ -253,7 +259,7 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
 
     // Unprobed, both reach the build, which reports them.
     const CliResult inBuild =
-        Run({"-f", "--set", "Preprocessing=0", "-o", pdf, Fixture("quad.png"), text, missing});
+        Run({"-f", "--set", "Preprocessing=0", "-o", pdf, E2eFixture("quad.png"), text, missing});
     EXPECT_EQ(inBuild.exitCode, 3);
     EXPECT_TRUE(inBuild.err.contains("There were some errors processing the files ...\n\n"
                                      "Files skipped : 1\n\n"
@@ -270,7 +276,7 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
 
 TEST_F(CliTest, FailuresExitWith1) {
     // Nothing added: each path's reason, then the verdict by what was found.
-    const QString text = Fixture("not-an-image.txt");
+    const QString text = E2eFixture("not-an-image.txt");
     const QString typo = Path("Holliday");
     const struct {
         QStringList paths;
@@ -296,8 +302,8 @@ TEST_F(CliTest, FailuresExitWith1) {
     }
 
     // Unprobed files all turn out missing or unusable in the build: no PDF.
-    const CliResult noPages =
-        Run({"--set", "Preprocessing=0", "-o", pdf, Path("gone.png"), Fixture("not-an-image.txt")});
+    const CliResult noPages = Run(
+        {"--set", "Preprocessing=0", "-o", pdf, Path("gone.png"), E2eFixture("not-an-image.txt")});
     EXPECT_EQ(noPages.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_TRUE(noPages.err.contains("Files skipped : 1\n\nFiles missing : 1\n"));
@@ -306,28 +312,30 @@ TEST_F(CliTest, FailuresExitWith1) {
     // An output that cannot be created is named with the reason before any
     // file is read: the damaged PNG would otherwise be heard from, -v or not.
     const QString damaged = Path("damaged.png");
-    ASSERT_TRUE(WriteAll(damaged, ReadAll(Fixture("quad.png")).left(300)));
+    ASSERT_TRUE(WriteFile(damaged, ReadFile(E2eFixture("quad.png")).left(300)));
     for (const auto& [output, reason] :
          {std::pair{Path("no-such-folder/out.pdf"), QString("No such file or directory")},
           std::pair{m_dir.path(), QString("Is a directory")}}) {
-        const CliResult notWritten = Run({"-v", "-f", "-o", output, damaged, Fixture("quad.png")});
+        const CliResult notWritten =
+            Run({"-v", "-f", "-o", output, damaged, E2eFixture("quad.png")});
         EXPECT_EQ(notWritten.exitCode, 1);
         EXPECT_EQ(notWritten.err, "duzere-cli: cannot create " + output + ": " + reason + "\n");
         EXPECT_TRUE(notWritten.out.isEmpty());
     }
     QFile::remove(damaged);
 
-    const QString input = CopyFixture("quad.png", m_dir.path());
+    const QString input = CopyE2eFixture("quad.png", m_dir.path());
     const CliResult overInput = Run({"-f", "-o", input, input});
     EXPECT_EQ(overInput.exitCode, 1);
-    EXPECT_EQ(ReadAll(input), ReadAll(Fixture("quad.png")));
+    EXPECT_EQ(ReadFile(input), ReadFile(E2eFixture("quad.png")));
     EXPECT_FALSE(QFileInfo::exists(input + ".log"));
 }
 
 TEST_F(CliTest, ReadsTheSettingsFileAndOverridesIt) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
     const QString ini = Path("custom.ini");
-    ASSERT_TRUE(WriteAll(ini, "[PDF creation]\r\nPaperFormat = 1\r\nPaperOrientation = 2\r\n"));
-    const QByteArray before = ReadAll(ini);
+    ASSERT_TRUE(WriteFile(ini, "[PDF creation]\r\nPaperFormat = 1\r\nPaperOrientation = 2\r\n"));
+    const QByteArray before = ReadFile(ini);
     const struct {
         QStringList overrides;
         QSizeF page;
@@ -339,18 +347,19 @@ TEST_F(CliTest, ReadsTheSettingsFileAndOverridesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.overrides.join(' ').toStdString());
         const CliResult result = Run(QStringList{"-f", "--settings", ini} + c.overrides +
-                                     QStringList{"-o", pdf, Fixture("quad.png")});
+                                     QStringList{"-o", pdf, E2eFixture("quad.png")});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         const std::vector<QSizeF> sizes = PageSizes(pdf);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_NEAR(sizes[0].width(), c.page.width(), 0.01);
         EXPECT_NEAR(sizes[0].height(), c.page.height(), 0.01);
     }
-    EXPECT_EQ(ReadAll(ini), before);
-    EXPECT_EQ(Run({"--settings", Path("none.ini"), "-o", pdf, Fixture("quad.png")}).exitCode, 2);
+    EXPECT_EQ(ReadFile(ini), before);
+    EXPECT_EQ(Run({"--settings", Path("none.ini"), "-o", pdf, E2eFixture("quad.png")}).exitCode, 2);
 }
 
 TEST_F(CliTest, PathsAreTakenAsOneDrop) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
     // Paperless pages take their image's size, so the page sizes tell the order.
     const auto write = [&](const QString& name, int width) {
         QImage image(width, 10, QImage::Format_RGB32);
@@ -386,7 +395,7 @@ TEST_F(CliTest, PathsAreTakenAsOneDrop) {
             widths.push_back(size.width());
         }
         EXPECT_EQ(widths, c.widths);
-        EXPECT_TRUE(ReadAll(written).contains("/Title (My Album)"));
+        EXPECT_TRUE(ReadFile(written).contains("/Title (My Album)"));
         const QStringList items = ItemLines(LogLines(written + ".log"));
         ASSERT_FALSE(items.isEmpty());
         EXPECT_TRUE(items[0].startsWith("[OK] Page 1: " + m_dir.path() + "/"))
@@ -423,7 +432,7 @@ TEST_F(CliTest, StopSignalsCancelBetweenPages) {
         // The summary reads the size of a PDF that was never written.
         EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
             << log.join('\n').toStdString();
-        EXPECT_EQ(FolderEntries().size(), images.size() + 1) << "a temporary file is left";
+        EXPECT_EQ(FilesLeft().size(), images.size() + 1) << "a temporary file is left";
     }
 }
 
@@ -433,7 +442,7 @@ TEST_F(CliTest, ASecondStopSignalLeavesNothing) {
     QImage image(1600, 1200, QImage::Format_RGB32);
     image.fill(qRgb(20, 130, 60));
     const QStringList images = WriteImages(100, image, "png");
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
     for (const auto& [first, second] : {std::pair{SIGINT, SIGINT}, std::pair{SIGTERM, SIGHUP}}) {
         SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
         QFile::remove(pdf + ".log");
@@ -447,9 +456,8 @@ TEST_F(CliTest, ASecondStopSignalLeavesNothing) {
         ::kill(pid_t(process.processId()), second);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_TRUE(process.exitStatus() == QProcess::CrashExit || process.exitCode() == 130);
-        EXPECT_EQ(ReadAll(pdf), "an older file");
-        EXPECT_EQ(FolderEntries().size(), images.size() + 2)
-            << FolderEntries().join(' ').toStdString();
+        EXPECT_EQ(ReadFile(pdf), "an older file");
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2) << FilesLeft().join(' ').toStdString();
     }
 }
 
@@ -457,6 +465,7 @@ TEST_F(CliTest, ASecondStopSignalLeavesNothing) {
 // (or, killed after the new one took its name, the new one is complete), and
 // no temporary file outlives the process.
 TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     // JPEGs of noise go in unchanged and make a file large enough that its
     // save can be caught.
     QImage image(2000, 1500, QImage::Format_RGB888);
@@ -469,7 +478,7 @@ TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
         }
     }
     const QStringList images = WriteImages(30, image, "jpg");
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
     for (const bool whileSaving : {false, true}) {
         SCOPED_TRACE(whileSaving ? "while saving" : "while building");
         QFile::remove(pdf + ".log");
@@ -490,10 +499,9 @@ TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
         ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-        const QByteArray left = ReadAll(pdf);
+        const QByteArray left = ReadFile(pdf);
         EXPECT_TRUE(left == "an older file" || (whileSaving && PassesQpdfCheck(pdf)));
-        EXPECT_EQ(FolderEntries().size(), images.size() + 2)
-            << FolderEntries().join(' ').toStdString();
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2) << FilesLeft().join(' ').toStdString();
     }
 }
 
@@ -509,7 +517,7 @@ TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
     }
     const QStringList images = WriteImages(3, image, "jpg");
     ASSERT_GT(QFileInfo(images[0]).size(), 150000);
-    ASSERT_TRUE(WriteAll(pdf, "an older file"));
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
     for (const char* passThrough : {"JpgNoRecompression=1", "JpgNoRecompression=0"}) {
         SCOPED_TRACE(passThrough);
         QFile::remove(pdf + ".log");
@@ -527,22 +535,22 @@ TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
         const CliResult result = Finish(process);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.err.contains("File I/O error")) << result.err.toStdString();
-        EXPECT_EQ(ReadAll(pdf), "an older file");
-        EXPECT_EQ(FolderEntries().size(), images.size() + 2)
-            << FolderEntries().join(' ').toStdString();
+        EXPECT_EQ(ReadFile(pdf), "an older file");
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2) << FilesLeft().join(' ').toStdString();
     }
 }
 
 TEST_F(CliTest, NamesUpToTheFileSystemsLimit) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     for (const int length : {251, 255}) {
         SCOPED_TRACE(length);
         const QString output = Path(QString(length - 4, 'n') + ".pdf");
-        const CliResult result = Run({"-o", output, Fixture("quad.png")});
+        const CliResult result = Run({"-o", output, E2eFixture("quad.png")});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         EXPECT_TRUE(PassesQpdfCheck(output));
         // The log's name is four bytes longer: beyond the limit there is none.
         EXPECT_EQ(QFileInfo::exists(output + ".log"), length + 4 <= 255);
-        EXPECT_EQ(FolderEntries().size(), length + 4 <= 255 ? 2 : 1);
+        EXPECT_EQ(FilesLeft().size(), length + 4 <= 255 ? 2 : 1);
         QFile::remove(output);
         QFile::remove(output + ".log");
     }
@@ -553,6 +561,7 @@ TEST_F(CliTest, NamesUpToTheFileSystemsLimit) {
 // --force it writes it anew. Either way the log beside the PDF is the log of
 // that PDF's run.
 TEST_F(CliTest, TwoRunsOfOneOutput) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
     QImage image(1200, 900, QImage::Format_RGB32);
     image.fill(qRgb(90, 90, 200));
     const QStringList images = WriteImages(20, image, "png");
@@ -585,17 +594,18 @@ TEST_F(CliTest, TwoRunsOfOneOutput) {
                                                   pdf + "\n\nThat file was left as it is."))
                 << secondResult.err.toStdString();
         }
-        EXPECT_EQ(FolderEntries().size(), images.size() + 2);
+        EXPECT_EQ(FilesLeft().size(), images.size() + 2);
     }
 }
 
 TEST_F(CliTest, ProgressIsShownOnATerminal) {
     const QString script = QStandardPaths::findExecutable("script");
     if (script.isEmpty()) {
-        GTEST_SKIP() << "no script(1) to give the program a terminal";
+        DUZERE_PREREQUISITE_MISSING("needs script(1) to give the program a terminal");
     }
-    const QString command = QStringLiteral("'%1' -o '%2' '%3' '%4'")
-                                .arg(DUZERE_CLI, pdf, Fixture("quad.png"), Fixture("quad.gif"));
+    const QString command =
+        QStringLiteral("'%1' -o '%2' '%3' '%4'")
+            .arg(DUZERE_CLI, pdf, E2eFixture("quad.png"), E2eFixture("quad.gif"));
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet);
         QFile::remove(pdf);
@@ -613,16 +623,17 @@ TEST_F(CliTest, ProgressIsShownOnATerminal) {
 // A PNG cut short, and one whose text chunk fails its checksum: libpng speaks
 // up about both, and none of it may reach the terminal unasked.
 TEST_F(CliTest, LibraryMessagesStayOffTheTerminalUnlessVerbose) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdfinfo);
     const QString folder = Path("scans");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString good = CopyFixture("quad.png", folder, "a-good.png");
+    const QString good = CopyE2eFixture("quad.png", folder, "a-good.png");
     const QString broken = folder + "/b-broken.png";
-    ASSERT_TRUE(WriteAll(broken, ReadAll(good).left(300)));
+    ASSERT_TRUE(WriteFile(broken, ReadFile(good).left(300)));
     const QString warned = folder + "/c-warned.png";
-    QByteArray png = ReadAll(good);
+    QByteArray png = ReadFile(good);
     const QByteArray body("Comment\0damaged", 15);
     png.insert(33, QByteArray("\0\0\0\x0f", 4) + "tEXt" + body + QByteArray("\xde\xad\xbe\xef", 4));
-    ASSERT_TRUE(WriteAll(warned, png));
+    ASSERT_TRUE(WriteFile(warned, png));
     const QString skippedLine = "duzere-cli: skipped " + broken + ": not a supported image\n";
 
     const CliResult quiet = Run({"-q", "-o", pdf, folder});
@@ -661,7 +672,7 @@ TEST_F(CliTest, LibraryMessagesStayOffTheTerminalUnlessVerbose) {
 
 TEST_F(CliTest, ListSettingsShowsRangesDefaultsAndTheValuesInEffect) {
     const QString ini = Path("custom.ini");
-    ASSERT_TRUE(WriteAll(ini, "[PDF creation]\r\nDocAuthor = Ann Example\r\nJpgQuality = 3\r\n"));
+    ASSERT_TRUE(WriteFile(ini, "[PDF creation]\r\nDocAuthor = Ann Example\r\nJpgQuality = 3\r\n"));
     const CliResult result = Run({"--settings", ini, "--set", "PaperFormat=1", "--set",
                                   "EnableSubFolders=7", "--list-settings"});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
@@ -727,6 +738,7 @@ NaturalSort            0..1     1        1
 }
 
 TEST_F(CliTest, NaturalOrderSortsNumbersByTheirValue) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     // Paperless pages take their image's size, so the widths tell the order.
     const auto write = [&](const QString& name, int width) {
         QImage image(width, 10, QImage::Format_RGB32);
@@ -766,13 +778,14 @@ TEST_F(CliTest, NaturalOrderSortsNumbersByTheirValue) {
 }
 
 TEST_F(CliTest, EachNewSettingTakesEffectThroughSet) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     const QString folder = Path("in");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString sideways = CopyFixture("orientation-6.jpg", folder);
+    const QString sideways = CopyE2eFixture("orientation-6.jpg", folder);
     const QString logo =
-        CopyFixture("alpha.png", folder, QString::fromUtf8("Logo \u00e9t\u00e9.png"));
-    const QString grey = CopyFixture("grey.jpg", folder);
-    const QString cmyk = CopyFixture("cmyk.jpg", folder);
+        CopyE2eFixture("alpha.png", folder, QString::fromUtf8("Logo \u00e9t\u00e9.png"));
+    const QString grey = CopyE2eFixture("grey.jpg", folder);
+    const QString cmyk = CopyE2eFixture("cmyk.jpg", folder);
     const QRgb white = 0xffffffff, black = 0xff000000;
     const struct {
         QStringList settings;
@@ -801,22 +814,18 @@ TEST_F(CliTest, EachNewSettingTakesEffectThroughSet) {
         const std::vector<QSizeF> sizes = PageSizes(pdf);
         ASSERT_EQ(sizes.size(), 4u);
         EXPECT_EQ(sizes[3], c.sidewaysPage);
-        const QByteArray bytes = ReadAll(pdf);
+        const QByteArray bytes = ReadFile(pdf);
         const std::vector<PdfImageObject> images = ImageObjects(bytes);
-        EXPECT_TRUE(images[0].data == ReadAll(cmyk));
-        EXPECT_TRUE(images[1].data == ReadAll(grey));
-        EXPECT_TRUE(images.back().data == ReadAll(sideways));
+        EXPECT_TRUE(images[0].data == ReadFile(cmyk));
+        EXPECT_TRUE(images[1].data == ReadFile(grey));
+        EXPECT_TRUE(images.back().data == ReadFile(sideways));
         EXPECT_EQ(bytes.contains("/SMask "), c.softMask);
         const QImage logoPage = RenderPageUnsmoothed(pdf, 3);
         EXPECT_LE(ColourDistance(logoPage.pixel(150, 75), c.transparentPart), 4);
         EXPECT_TRUE(ShowsQuadAt(RenderPage(pdf, 4), QRectF(QPointF(0, 0), c.sidewaysPage), 40) ==
                     (c.sidewaysPage.width() == 200));
 
-        const QJsonArray outlines =
-            QJsonDocument::fromJson(RunTool("qpdf", {"--json", "--json-key=outlines", pdf}).out)
-                .object()
-                .value("outlines")
-                .toArray();
+        const QJsonArray outlines = Outlines(pdf);
         ASSERT_EQ(outlines.size(), c.outline ? 4 : 0);
         if (c.outline) {
             EXPECT_EQ(outlines[2].toObject().value("title").toString(),
@@ -854,6 +863,7 @@ class CliGoldenTest : public CliTest {
 };
 
 TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     // The numbers, the dates and the time zone of the files must not depend
     // on the machine.
     environmentOverrides.insert("LC_ALL", "C");
@@ -877,7 +887,7 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         {"quad.gif", "Ärger 7.gif"},
     };
     for (const auto& file : files) {
-        ASSERT_FALSE(CopyFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
+        ASSERT_FALSE(CopyE2eFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
     const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0", "TransparencyMode=1",
                                    "Bookmarks=0"};
@@ -900,11 +910,11 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         const CliResult result = Run(arguments + QStringList{"-o", output, folder});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         ASSERT_TRUE(PassesQpdfCheck(output));
-        const QString golden = Fixture(QStringLiteral("golden/%1.pdf").arg(run.name));
+        const QString golden = E2eFixture(QStringLiteral("golden/%1.pdf").arg(run.name));
         // Compared as a whole, but not printed: a PDF is no text to show.
-        EXPECT_TRUE(Normalised(ReadAll(output), m_dir.path()) == ReadAll(golden));
-        EXPECT_EQ(QString::fromUtf8(Normalised(ReadAll(output + ".log"), m_dir.path())),
-                  QString::fromUtf8(ReadAll(golden + ".log")));
+        EXPECT_TRUE(Normalised(ReadFile(output), m_dir.path()) == ReadFile(golden));
+        EXPECT_EQ(QString::fromUtf8(Normalised(ReadFile(output + ".log"), m_dir.path())),
+                  QString::fromUtf8(ReadFile(golden + ".log")));
     }
 }
 

@@ -1,9 +1,9 @@
+#include "QtFileContents.h"
+#include "SizeLimitedChild.h"
 #include "cli/TerminalUi.h"
 #include "pdfwriter/PdfTesting.h"
 #include "pdfwriter/PdfWriter.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,24 +21,11 @@
 // file system without files that have no name, so that its temporary file has
 // a (hidden) name that must not outlive it.
 
+using namespace testsupport;
+
 namespace {
 
 const QByteArray kPrevious = "the previous PDF";
-
-QStringList FolderEntries(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // In the child: the program's handlers, and a document ready to be saved.
 void PrepareChild(size_t imageSize) {
@@ -59,7 +46,7 @@ TEST(StopSignalTest, ASecondStopSignalWhileSavingLeavesNoTemporaryFile) {
         SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
         QTemporaryDir dir;
         const QString pdf = dir.filePath("out.pdf");
-        WriteAll(pdf, kPrevious);
+        ASSERT_TRUE(WriteFile(pdf, kPrevious));
         int events[2];
         ASSERT_EQ(::pipe(events), 0);
         const pid_t child = ::fork();
@@ -91,7 +78,7 @@ TEST(StopSignalTest, ASecondStopSignalWhileSavingLeavesNoTemporaryFile) {
         ::close(events[1]);
         char event = 0;
         ASSERT_EQ(::read(events[0], &event, 1), 1);
-        EXPECT_EQ(FolderEntries(dir.path()).size(), 2) << "no temporary file to remove";
+        EXPECT_EQ(FileEntries(dir.path()).size(), 2) << "no temporary file to remove";
         ::kill(child, first);
         ASSERT_EQ(::read(events[0], &event, 1), 1);
         EXPECT_EQ(event, 's');
@@ -100,8 +87,8 @@ TEST(StopSignalTest, ASecondStopSignalWhileSavingLeavesNoTemporaryFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ::close(events[0]);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == second);
-        EXPECT_EQ(FolderEntries(dir.path()), QStringList{"out.pdf"});
-        EXPECT_EQ(ReadAll(pdf), kPrevious);
+        EXPECT_EQ(FileEntries(dir.path()), QStringList{"out.pdf"});
+        EXPECT_EQ(ReadFile(pdf), kPrevious);
     }
 }
 
@@ -110,7 +97,7 @@ TEST(StopSignalTest, EveryOtherEndingSignalLeavesNoTemporaryFile) {
         SCOPED_TRACE(strsignal(signal));
         QTemporaryDir dir;
         const QString pdf = dir.filePath("out.pdf");
-        WriteAll(pdf, kPrevious);
+        ASSERT_TRUE(WriteFile(pdf, kPrevious));
         int events[2];
         ASSERT_EQ(::pipe(events), 0);
         const pid_t child = ::fork();
@@ -134,13 +121,13 @@ TEST(StopSignalTest, EveryOtherEndingSignalLeavesNoTemporaryFile) {
         char event = 0;
         ASSERT_EQ(::read(events[0], &event, 1), 1);
         ::close(events[0]);
-        EXPECT_EQ(FolderEntries(dir.path()).size(), 2) << "no temporary file to remove";
+        EXPECT_EQ(FileEntries(dir.path()).size(), 2) << "no temporary file to remove";
         ::kill(child, signal);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-        EXPECT_EQ(FolderEntries(dir.path()), QStringList{"out.pdf"});
-        EXPECT_EQ(ReadAll(pdf), kPrevious);
+        EXPECT_EQ(FileEntries(dir.path()), QStringList{"out.pdf"});
+        EXPECT_EQ(ReadFile(pdf), kPrevious);
     }
 }
 
@@ -149,23 +136,16 @@ TEST(StopSignalTest, EveryOtherEndingSignalLeavesNoTemporaryFile) {
 TEST(StopSignalTest, AFileSizeLimitFailsTheSave) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("out.pdf");
-    WriteAll(pdf, kPrevious);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(WriteFile(pdf, kPrevious));
+    const ChildResult saved = RunWithFileSizeLimit(8192, [&] {
+        // Left to the program's handlers: the limit's signal is not ignored beforehand.
         ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit limit{8192, 8192};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
         PrepareChild(100'000);
-        const int code = pdf_Save(pdf.toStdString());
-        ::_exit(code == 4 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(FolderEntries(dir.path()), QStringList{"out.pdf"});
-    EXPECT_EQ(ReadAll(pdf), kPrevious);
+        return pdf_Save(pdf.toStdString()) == 4;
+    });
+    EXPECT_EQ(saved, ChildResult::Succeeded) << "Abnormal: ended by the limit's signal";
+    EXPECT_EQ(FileEntries(dir.path()), QStringList{"out.pdf"});
+    EXPECT_EQ(ReadFile(pdf), kPrevious);
 }
 
 } // namespace

@@ -18,7 +18,10 @@ void Touch(const QString& path) {
 std::string Relative(const QStringList& paths, const QString& root) {
     std::string result;
     for (const QString& path : paths) {
-        result += (result.empty() ? "" : " ") + QString(path).remove(root + '/').toStdString();
+        if (!result.empty()) {
+            result += ' ';
+        }
+        result += QString(path).remove(root + '/').toStdString();
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "filelist/NumberFormat.h"
 
+#include "Prerequisites.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -93,7 +95,7 @@ TEST(NumberSeparatorsTest, DecimalsIgnoreTheCLocale) {
     // separators must come from the user's settings only.
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no fr_FR.UTF-8 locale installed";
+        DUZERE_PREREQUISITE_MISSING("no fr_FR.UTF-8 locale installed");
     }
     const QString text = FormatDecimal(1234.5678, 2, kPointDecimal);
     std::setlocale(LC_ALL, previous.c_str());

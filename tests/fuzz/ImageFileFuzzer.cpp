@@ -33,5 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             imaging::EncodePng(bitmap, 24, encoded);
         }
     }
+    // Not left behind when a run ends, the replay's included.
+    std::remove(path.c_str());
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "imaging/ExifOrientation.h"
 
-#include "TestImages.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/UprightImage.h"
+
+#include "E2eFixtures.h"
+#include "JpegFixtures.h"
+#include "QtFileContents.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 namespace {
 
 using namespace imaging;
+using namespace testsupport;
 
 // An EXIF payload: "Exif", two zero bytes, then TIFF data whose first
 // directory holds `entries` (tag, type, count, value), big- or little-endian.
@@ -97,32 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
         ExifCase{"HeaderOnly", QByteArray("Exif\0\0MM", 8), 1}, ExifCase{"Empty", QByteArray(), 1}),
     [](const testing::TestParamInfo<ExifCase>& info) { return std::string(info.param.name); });
 
-std::string E2eFixture(const std::string& name) {
-    return test::fixture("../e2e/") + name;
-}
-
 TEST(ExifOrientationOfFiles, LoadingAJpegReadsItsOrientation) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
         ImageBitmap bitmap;
-        ASSERT_EQ(LoadImageFile(E2eFixture("orientation-" + std::to_string(orientation) + ".jpg"),
-                                bitmap),
-                  IMAGING_OK);
+        ASSERT_EQ(
+            LoadImageFile(
+                E2eFixture(QStringLiteral("orientation-%1.jpg").arg(orientation)).toStdString(),
+                bitmap),
+            IMAGING_OK);
         EXPECT_EQ(bitmap.orientation(), orientation);
         EXPECT_EQ(IsSideways(orientation), orientation >= 5);
     }
     // A tag out of range in a real file counts as upright; a file without one
     // is upright.
-    QByteArray absurd = test::readFile(E2eFixture("orientation-7.jpg"));
+    QByteArray absurd = ReadFile(E2eFixture("orientation-7.jpg"));
     const qsizetype value = absurd.indexOf(QByteArray("\x01\x12\x00\x03", 4)) + 8;
     ASSERT_EQ(absurd[value + 1], 7);
     absurd[value + 1] = 42;
     QTemporaryDir dir;
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(test::writeFile(dir, "absurd.jpg", absurd), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(WriteFileInto(dir, "absurd.jpg", absurd), bitmap), IMAGING_OK);
     EXPECT_EQ(bitmap.orientation(), 1);
-    ASSERT_EQ(LoadImageFile(E2eFixture("quad.jpg"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(E2eFixture("quad.jpg").toStdString(), bitmap), IMAGING_OK);
     EXPECT_EQ(bitmap.orientation(), 1);
-    ASSERT_EQ(LoadImageFile(E2eFixture("quad.png"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(E2eFixture("quad.png").toStdString(), bitmap), IMAGING_OK);
     EXPECT_EQ(bitmap.orientation(), 1);
 }
 
@@ -156,17 +158,14 @@ TEST(UprightImageTest, TurnsAnyByteFormatAndKeepsItsFormat) {
 TEST(JpegInksTest, OnlyAdobeFilesHaveInvertedInks) {
     const uint8_t ink[4] = {0, 255, 255, 0};
     const struct {
-        test::JpegInk kind;
+        JpegInk kind;
         bool inverted;
-    } cases[] = {{test::JpegInk::CmykInverted, true},
-                 {test::JpegInk::CmykPlain, false},
-                 {test::JpegInk::Ycck, true}};
+    } cases[] = {{JpegInk::CmykInverted, true}, {JpegInk::CmykPlain, false}, {JpegInk::Ycck, true}};
     QTemporaryDir dir;
     for (const auto& c : cases) {
         ImageBitmap bitmap;
         ASSERT_EQ(
-            LoadImageFile(test::writeFile(dir, "cmyk.jpg", test::makeCmykJpeg(8, 8, ink, c.kind)),
-                          bitmap),
+            LoadImageFile(WriteFileInto(dir, "cmyk.jpg", MakeCmykJpeg(8, 8, ink, c.kind)), bitmap),
             IMAGING_OK);
         EXPECT_TRUE(bitmap.isJpegStorable());
         EXPECT_EQ(bitmap.hasInvertedInks(), c.inverted) << int(c.kind);

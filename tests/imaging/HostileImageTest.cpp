@@ -1,12 +1,17 @@
-#include "TestImages.h"
 #include "imaging/ImagePreparation.h"
+
+#include "ImageFixtures.h"
+#include "JpegFixtures.h"
+#include "PixelComparison.h"
+#include "PngFixtures.h"
+#include "QtFileContents.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 using namespace imaging;
-using namespace imaging::test;
+using namespace testsupport;
 
 // Files built to cost memory or time. None may be decoded at its claimed cost:
 // each ends early with a status, or yields only its small first frame.
@@ -14,8 +19,8 @@ using namespace imaging::test;
 namespace {
 
 // A GIF of frames 1 x 1 pixel each, the first one red.
-QByteArray makeGif(uint16_t width, uint16_t height, int frames) {
-    QByteArray gif = QByteArray("GIF89a") + le16(width) + le16(height);
+QByteArray MakeGif(uint16_t width, uint16_t height, int frames) {
+    QByteArray gif = QByteArray("GIF89a") + Le16(width) + Le16(height);
     gif += QByteArray("\x80\x00\x00\xFF\x00\x00\x00\x00\xFF", 9);
     for (int i = 0; i < frames; ++i) {
         gif += QByteArray("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0", 15);
@@ -25,11 +30,11 @@ QByteArray makeGif(uint16_t width, uint16_t height, int frames) {
 }
 
 // zlib data of size zero bytes, made in pieces so that the test stays small.
-QByteArray deflateZeros(std::size_t size) {
+Bytes DeflateZeros(std::size_t size) {
     z_stream z{};
     deflateInit(&z, 9);
     std::vector<Bytef> zeros(1 << 20, 0);
-    QByteArray out;
+    Bytes out;
     std::vector<Bytef> piece(1 << 16);
     for (std::size_t done = 0; done <= size;) {
         const std::size_t n = std::min(zeros.size(), size - done);
@@ -41,8 +46,7 @@ QByteArray deflateZeros(std::size_t size) {
             z.next_out = piece.data();
             z.avail_out = static_cast<uInt>(piece.size());
             deflate(&z, flush);
-            out.append(reinterpret_cast<const char*>(piece.data()),
-                       static_cast<qsizetype>(piece.size() - z.avail_out));
+            out.insert(out.end(), piece.begin(), piece.end() - z.avail_out);
         } while (z.avail_out == 0);
         if (flush == Z_FINISH) {
             break;
@@ -53,18 +57,18 @@ QByteArray deflateZeros(std::size_t size) {
 }
 
 // One red pixel as 8-bit RGB IDAT data.
-QByteArray redPixelIdat() {
-    return deflate(QByteArray("\0\xFF\0\0", 4));
+Bytes RedPixelIdat() {
+    return Deflate({0, 0xFF, 0, 0});
 }
 
 TEST(HostileImages, HugeClaimedSizesStopAtTheHeader) {
-    QByteArray jpeg = readFile(fixture("jpeg-baseline.jpg"));
+    QByteArray jpeg = ReadImagingFixture("jpeg-baseline.jpg");
     const qsizetype sof = jpeg.indexOf("\xFF\xC0");
     ASSERT_GT(sof, 0);
     jpeg[sof + 5] = jpeg[sof + 7] = char(0xEA); // 60000 x 60000
     jpeg[sof + 6] = jpeg[sof + 8] = char(0x60);
 
-    QByteArray bmp = readFile(fixture("bmp-24bit.bmp"));
+    QByteArray bmp = ReadImagingFixture("bmp-24bit.bmp");
     qToLittleEndian<int32_t>(100000, bmp.data() + 18);
     qToLittleEndian<int32_t>(100000, bmp.data() + 22);
     // The largest claim a header can make, whose row arithmetic overflows.
@@ -74,16 +78,17 @@ TEST(HostileImages, HugeClaimedSizesStopAtTheHeader) {
 
     QTemporaryDir dir;
     const std::pair<const char*, QByteArray> cases[] = {
-        {"huge.png", makePng(100000, 100000, 8, 2, {{"IDAT", redPixelIdat()}})},
+        {"huge.png",
+         AsQByteArray(MakePngOfChunks(100000, 100000, 8, 2, {{"IDAT", RedPixelIdat()}}))},
         {"huge.jpg", jpeg},
         {"huge.bmp", bmp},
         {"widest.bmp", widestBmp},
-        {"huge.tif", makeTiff(100000, 100000, 0)},
-        {"huge.gif", makeGif(65535, 65535, 1)},
+        {"huge.tif", MakeTiff(100000, 100000, 0)},
+        {"huge.gif", MakeGif(65535, 65535, 1)},
     };
     for (const auto& [name, bytes] : cases) {
         ImageBitmap bitmap;
-        const int status = LoadImageFile(writeFile(dir, name, bytes), bitmap);
+        const int status = LoadImageFile(WriteFileInto(dir, name, bytes), bitmap);
         EXPECT_TRUE(status == IMAGING_OUT_OF_MEMORY || status == IMAGING_UNKNOWN_FORMAT)
             << name << " gave " << status;
         EXPECT_TRUE(bitmap.isNull()) << name;
@@ -95,12 +100,12 @@ TEST(HostileImages, HugeClaimedSizesStopAtTheHeader) {
 TEST(HostileImages, EndlessFramesYieldTheFirstFrame) {
     QTemporaryDir dir;
     const std::pair<const char*, QByteArray> cases[] = {
-        {"frames.gif", makeGif(1, 1, 20000)},
-        {"loop.tif", makeTiff(1, 1, 8)},
+        {"frames.gif", MakeGif(1, 1, 20000)},
+        {"loop.tif", MakeTiff(1, 1, 8)},
     };
     for (const auto& [name, bytes] : cases) {
         ImageBitmap bitmap;
-        ASSERT_EQ(LoadImageFile(writeFile(dir, name, bytes), bitmap), IMAGING_OK) << name;
+        ASSERT_EQ(LoadImageFile(WriteFileInto(dir, name, bytes), bitmap), IMAGING_OK) << name;
         EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(1, 1)) << name;
         EXPECT_EQ(RedrawImage24(bitmap), IMAGING_OK) << name;
     }
@@ -110,18 +115,20 @@ TEST(HostileImages, EndlessFramesYieldTheFirstFrame) {
 // limit, and the image itself is fine.
 TEST(HostileImages, CompressedTextBombIsNotInflated) {
     QTemporaryDir dir;
-    const QByteArray text = QByteArray("Comment\0\0", 9) + deflateZeros(256u << 20);
-    const std::string path =
-        writeFile(dir, "text.png", makePng(1, 1, 8, 2, {{"zTXt", text}, {"IDAT", redPixelIdat()}}));
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const Bytes zeros = DeflateZeros(256u << 20);
+    text.insert(text.end(), zeros.begin(), zeros.end());
+    const std::string path = WriteFileInto(
+        dir, "text.png", MakePngOfChunks(1, 1, 8, 2, {{"zTXt", text}, {"IDAT", RedPixelIdat()}}));
     ImageBitmap bitmap;
     ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
     ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
-    EXPECT_EQ(pixelAt(bitmap.image(), 0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(PixelAt(bitmap.image(), 0, 0), qRgb(255, 0, 0));
 }
 
 TEST(HostileImages, ProgressiveJpegWithHundredsOfScansIsRefused) {
     QTemporaryDir dir;
-    const std::string path = writeFile(dir, "scans.jpg", makeManyScanJpeg(64, 64));
+    const std::string path = WriteFileInto(dir, "scans.jpg", MakeManyScanJpeg(64, 64));
     ImageBitmap bitmap;
     ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
     EXPECT_EQ(bitmap.decode(), IMAGING_UNKNOWN_FORMAT);

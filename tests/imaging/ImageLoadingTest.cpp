@@ -1,10 +1,15 @@
-#include "TestImages.h"
 #include "imaging/ImagePreparation.h"
+
+#include "ImageFixtures.h"
+#include "JpegFixtures.h"
+#include "PixelComparison.h"
+#include "QtFileContents.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
 using namespace imaging;
-using namespace imaging::test;
+using namespace testsupport;
 
 namespace {
 
@@ -32,7 +37,7 @@ class FormatVariant : public testing::TestWithParam<Variant> {};
 TEST_P(FormatVariant, LoadsHeaderThenRedrawsTo24BitRgb) {
     const Variant& v = GetParam();
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(fixture(v.file), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(ImagingFixture(v.file), bitmap), IMAGING_OK);
     EXPECT_EQ(bitmap.format(), v.format);
     EXPECT_EQ(bitmap.width(), 32);
     EXPECT_EQ(bitmap.height(), 24);
@@ -48,14 +53,14 @@ TEST_P(FormatVariant, LoadsHeaderThenRedrawsTo24BitRgb) {
     EXPECT_EQ(bitmap.pixelFormat(), PixelFormat::Rgb24);
     EXPECT_FALSE(bitmap.isJpeg());
 
-    const QRgb tl = pixelAt(image, 8, 6), tr = pixelAt(image, 24, 6), bl = pixelAt(image, 8, 18),
-               br = pixelAt(image, 24, 18);
+    const QRgb tl = PixelAt(image, 8, 6), tr = PixelAt(image, 24, 6), bl = PixelAt(image, 8, 18),
+               br = PixelAt(image, 24, 18);
     switch (v.expect) {
     case Expect::Quadrants:
-        EXPECT_LE(colourDistance(tl, RED), v.tolerance);
-        EXPECT_LE(colourDistance(tr, GREEN), v.tolerance);
-        EXPECT_LE(colourDistance(bl, BLUE), v.tolerance);
-        EXPECT_LE(colourDistance(br, WHITE), v.tolerance);
+        EXPECT_LE(ColourDistance(tl, RED), v.tolerance);
+        EXPECT_LE(ColourDistance(tr, GREEN), v.tolerance);
+        EXPECT_LE(ColourDistance(bl, BLUE), v.tolerance);
+        EXPECT_LE(ColourDistance(br, WHITE), v.tolerance);
         break;
     case Expect::Grey:
         for (QRgb c : {tl, tr, bl, br}) {
@@ -68,23 +73,23 @@ TEST_P(FormatVariant, LoadsHeaderThenRedrawsTo24BitRgb) {
     case Expect::LeftHalfBlack:
         EXPECT_EQ(tl, BLACK);
         EXPECT_EQ(bl, BLACK);
-        EXPECT_LE(colourDistance(br, WHITE), v.tolerance);
+        EXPECT_LE(ColourDistance(br, WHITE), v.tolerance);
         break;
     case Expect::BlackOrWhite:
         for (int y = 0; y < 24; ++y) {
             for (int x = 0; x < 32; ++x) {
-                const QRgb c = pixelAt(image, x, y);
+                const QRgb c = PixelAt(image, x, y);
                 ASSERT_TRUE(c == BLACK || c == WHITE) << x << "," << y;
             }
         }
         break;
     case Expect::Reference: {
         ImageBitmap reference;
-        ASSERT_EQ(LoadImageFile(fixture("bmp-8bit-reference.png"), reference), IMAGING_OK);
+        ASSERT_EQ(LoadImageFile(ImagingFixture("bmp-8bit-reference.png"), reference), IMAGING_OK);
         ASSERT_EQ(RedrawImage24(reference), IMAGING_OK);
         for (int y = 0; y < 24; ++y) {
             for (int x = 0; x < 32; ++x) {
-                ASSERT_LE(colourDistance(pixelAt(image, x, y), pixelAt(reference.image(), x, y)),
+                ASSERT_LE(ColourDistance(PixelAt(image, x, y), PixelAt(reference.image(), x, y)),
                           v.tolerance)
                     << x << "," << y;
             }
@@ -150,11 +155,11 @@ TEST(MultiFrame, GivesTheFirstFrame) {
     for (const char* file : {"tiff-multipage.tif", "gif-animated.gif"}) {
         SCOPED_TRACE(file);
         ImageBitmap bitmap;
-        ASSERT_EQ(LoadImageFile(fixture(file), bitmap), IMAGING_OK);
+        ASSERT_EQ(LoadImageFile(ImagingFixture(file), bitmap), IMAGING_OK);
         EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(32, 24));
         ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
-        EXPECT_EQ(pixelAt(bitmap.image(), 31, 23), RED);
-        EXPECT_EQ(pixelAt(bitmap.image(), 0, 0), RED);
+        EXPECT_EQ(PixelAt(bitmap.image(), 31, 23), RED);
+        EXPECT_EQ(PixelAt(bitmap.image(), 0, 0), RED);
     }
 }
 
@@ -173,10 +178,10 @@ TEST(Transparency, IsDrawnOverBlack) {
     ImageBitmap bitmap;
     ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
     ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
-    EXPECT_EQ(pixelAt(bitmap.image(), 0, 0), BLACK);
-    EXPECT_LE(colourDistance(pixelAt(bitmap.image(), 1, 0), qRgb(128, 128, 128)), 1);
-    EXPECT_EQ(pixelAt(bitmap.image(), 2, 0), BLUE);
-    EXPECT_LE(colourDistance(pixelAt(bitmap.image(), 3, 0), qRgb(50, 25, 13)), 1);
+    EXPECT_EQ(PixelAt(bitmap.image(), 0, 0), BLACK);
+    EXPECT_LE(ColourDistance(PixelAt(bitmap.image(), 1, 0), qRgb(128, 128, 128)), 1);
+    EXPECT_EQ(PixelAt(bitmap.image(), 2, 0), BLUE);
+    EXPECT_LE(ColourDistance(PixelAt(bitmap.image(), 3, 0), qRgb(50, 25, 13)), 1);
 }
 
 // CMYK JPEGs: Adobe's inverted inks, plain inks without the marker, and YCCK.
@@ -197,13 +202,13 @@ TEST(CmykJpeg, ConvertsInksToRgb) {
         for (std::size_t i = 0; i < std::size(inks); ++i) {
             SCOPED_TRACE(std::string(c.name) + " ink " + std::to_string(i));
             const std::string path =
-                writeFile(dir, "cmyk.jpg", makeCmykJpeg(16, 16, inks[i], c.ink));
+                WriteFileInto(dir, "cmyk.jpg", MakeCmykJpeg(16, 16, inks[i], c.ink));
             ImageBitmap bitmap;
             ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
             EXPECT_EQ(bitmap.pixelFormat(), PixelFormat::Cmyk32);
             EXPECT_FALSE(bitmap.isJpegRgb24());
             ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
-            EXPECT_LE(colourDistance(pixelAt(bitmap.image(), 8, 8), expected[i]), 3);
+            EXPECT_LE(ColourDistance(PixelAt(bitmap.image(), 8, 8), expected[i]), 3);
         }
     }
 }
@@ -211,7 +216,7 @@ TEST(CmykJpeg, ConvertsInksToRgb) {
 // The pass-through needs only the header: a JPEG whose entropy data is garbage
 // still reports its facts, and only decoding finds the damage.
 TEST(JpegHeader, ComesWithoutDecoding) {
-    QByteArray bytes = readFile(fixture("jpeg-baseline.jpg"));
+    QByteArray bytes = ReadImagingFixture("jpeg-baseline.jpg");
     const qsizetype scan = bytes.indexOf("\xFF\xDA");
     ASSERT_GT(scan, 0);
     const qsizetype data = scan + 2 + ((uchar(bytes[scan + 2]) << 8) | uchar(bytes[scan + 3]));
@@ -219,7 +224,7 @@ TEST(JpegHeader, ComesWithoutDecoding) {
         bytes[i] = static_cast<char>(0xFF);
     }
     QTemporaryDir dir;
-    const std::string path = writeFile(dir, "garbage.jpg", bytes);
+    const std::string path = WriteFileInto(dir, "garbage.jpg", bytes);
 
     ImageBitmap bitmap;
     ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
@@ -244,7 +249,7 @@ TEST(JpegHeader, OnlyThreeEightBitComponentsPassThrough) {
                                                   {"png-rgb8.png", false}};
     for (const auto& [file, passes] : cases) {
         ImageBitmap bitmap;
-        ASSERT_EQ(LoadImageFile(fixture(file), bitmap), IMAGING_OK) << file;
+        ASSERT_EQ(LoadImageFile(ImagingFixture(file), bitmap), IMAGING_OK) << file;
         EXPECT_EQ(bitmap.isJpegRgb24(), passes) << file;
     }
 }
@@ -267,26 +272,27 @@ TEST(BmpRle4, DecodesItsRuns) {
     const QByteArray runs("\x04\x01\x00\x00\x04\x23\x00\x00\x00\x01", 10);
     const uint32_t dataOffset = 14 + 40 + uint32_t(palette.size());
     QByteArray bmp =
-        QByteArray("BM") + le32(dataOffset + uint32_t(runs.size())) + le32(0) + le32(dataOffset);
-    bmp += le32(40) + le32(4) + le32(2) + le16(1) + le16(4) + le32(2) +
-           le32(uint32_t(runs.size())) + le32(2835) + le32(2835) + le32(16) + le32(0);
+        QByteArray("BM") + Le32(dataOffset + uint32_t(runs.size())) + Le32(0) + Le32(dataOffset);
+    bmp += Le32(40) + Le32(4) + Le32(2) + Le16(1) + Le16(4) + Le32(2) +
+           Le32(uint32_t(runs.size())) + Le32(2835) + Le32(2835) + Le32(16) + Le32(0);
     bmp += palette + runs;
 
     QTemporaryDir dir;
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(writeFile(dir, "rle4.bmp", bmp), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(WriteFileInto(dir, "rle4.bmp", bmp), bitmap), IMAGING_OK);
     EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(4, 2));
     ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
     const QImage& image = bitmap.image();
     const QRgb expected[2][4] = {{BLUE, WHITE, BLUE, WHITE}, {RED, GREEN, RED, GREEN}};
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(pixelAt(image, x, y), expected[y][x]) << x << "," << y;
+            EXPECT_EQ(PixelAt(image, x, y), expected[y][x]) << x << "," << y;
         }
     }
 
     // The same file cut before its end code is refused, not half decoded.
     ImageBitmap truncated;
-    EXPECT_NE(LoadImageFile(writeFile(dir, "rle4-cut.bmp", bmp.left(bmp.size() - 6)), truncated),
-              IMAGING_OK);
+    EXPECT_NE(
+        LoadImageFile(WriteFileInto(dir, "rle4-cut.bmp", bmp.left(bmp.size() - 6)), truncated),
+        IMAGING_OK);
 }

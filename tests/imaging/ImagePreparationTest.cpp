@@ -1,5 +1,9 @@
 #include "imaging/ImagePreparation.h"
-#include "TestImages.h"
+
+#include "ImageFixtures.h"
+#include "PixelComparison.h"
+#include "QtFileContents.h"
+#include "TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +12,7 @@
 #include <thread>
 
 using namespace imaging;
-using namespace imaging::test;
+using namespace testsupport;
 
 namespace {
 
@@ -16,12 +20,12 @@ namespace {
 TEST(LoadImageFile, ReportsUnusableFiles) {
     QTemporaryDir dir;
     const std::pair<std::string, int> cases[] = {
-        {fixture("empty.jpg"), IMAGING_UNKNOWN_FORMAT},
-        {fixture("not-an-image.txt"), IMAGING_UNKNOWN_FORMAT},
-        {writeFile(dir, "short.jpg", QByteArray("\xFF\xD8\xFF", 3)), IMAGING_UNKNOWN_FORMAT},
-        {writeFile(dir, "signature-only.png", QByteArray("\x89PNG\r\n\x1A\n", 8)),
+        {ImagingFixture("empty.jpg"), IMAGING_UNKNOWN_FORMAT},
+        {ImagingFixture("not-an-image.txt"), IMAGING_UNKNOWN_FORMAT},
+        {WriteFileInto(dir, "short.jpg", QByteArray("\xFF\xD8\xFF", 3)), IMAGING_UNKNOWN_FORMAT},
+        {WriteFileInto(dir, "signature-only.png", QByteArray("\x89PNG\r\n\x1A\n", 8)),
          IMAGING_UNKNOWN_FORMAT},
-        {writeFile(dir, "webp.webp", QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)),
+        {WriteFileInto(dir, "webp.webp", QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)),
          IMAGING_UNKNOWN_FORMAT},
         {dir.path().toStdString(), IMAGING_INVALID_PARAMETER},
         {dir.filePath("missing.png").toStdString(), IMAGING_INVALID_PARAMETER},
@@ -29,7 +33,7 @@ TEST(LoadImageFile, ReportsUnusableFiles) {
     };
     for (const auto& [path, status] : cases) {
         ImageBitmap bitmap;
-        LoadImageFile(fixture("png-rgb8.png"), bitmap);
+        LoadImageFile(ImagingFixture("png-rgb8.png"), bitmap);
         EXPECT_EQ(LoadImageFile(path, bitmap), status) << path;
         EXPECT_TRUE(bitmap.isNull()) << path;
     }
@@ -43,19 +47,19 @@ TEST(LoadImageFile, TruncatedOrDamagedPixelsAreNeverHalfDecoded) {
     // The TIFF fixtures keep their directory after the pixels, so only a TIFF
     // with the directory first can lose pixels and keep its header.
     const std::pair<std::string, QByteArray> files[] = {
-        {"jpeg-baseline.jpg", readFile(fixture("jpeg-baseline.jpg"))},
-        {"jpeg-progressive.jpg", readFile(fixture("jpeg-progressive.jpg"))},
-        {"png-rgb8.png", readFile(fixture("png-rgb8.png"))},
-        {"png-interlaced.png", readFile(fixture("png-interlaced.png"))},
-        {"bmp-24bit.bmp", readFile(fixture("bmp-24bit.bmp"))},
-        {"bmp-rle8.bmp", readFile(fixture("bmp-rle8.bmp"))},
-        {"gif-plain.gif", readFile(fixture("gif-plain.gif"))},
-        {"directory-first.tif", makeTiff(16, 16, 0)},
+        {"jpeg-baseline.jpg", ReadImagingFixture("jpeg-baseline.jpg")},
+        {"jpeg-progressive.jpg", ReadImagingFixture("jpeg-progressive.jpg")},
+        {"png-rgb8.png", ReadImagingFixture("png-rgb8.png")},
+        {"png-interlaced.png", ReadImagingFixture("png-interlaced.png")},
+        {"bmp-24bit.bmp", ReadImagingFixture("bmp-24bit.bmp")},
+        {"bmp-rle8.bmp", ReadImagingFixture("bmp-rle8.bmp")},
+        {"gif-plain.gif", ReadImagingFixture("gif-plain.gif")},
+        {"directory-first.tif", MakeTiff(16, 16, 0)},
     };
     for (const auto& [file, bytes] : files) {
         for (qsizetype keep : {bytes.size() * 2 / 3, bytes.size() - 20}) {
             SCOPED_TRACE(file + " cut to " + std::to_string(keep));
-            const std::string path = writeFile(dir, file.c_str(), bytes.left(keep));
+            const std::string path = WriteFileInto(dir, file.c_str(), bytes.left(keep));
             ImageBitmap bitmap;
             const int status = LoadImageFile(path, bitmap);
             if (status != IMAGING_OK) {
@@ -81,7 +85,7 @@ TEST(ScaleImage, CoversEveryEdgePixel) {
         ASSERT_EQ(bitmap.image().format(), QImage::Format_RGB888);
         for (int y = 0; y < size.height(); ++y) {
             for (int x = 0; x < size.width(); ++x) {
-                ASSERT_EQ(pixelAt(bitmap.image(), x, y), qRgb(255, 255, 255)) << x << "," << y;
+                ASSERT_EQ(PixelAt(bitmap.image(), x, y), qRgb(255, 255, 255)) << x << "," << y;
             }
         }
     }
@@ -89,18 +93,18 @@ TEST(ScaleImage, CoversEveryEdgePixel) {
 
 TEST(ScaleImage, KeepsTheQuadrantsInPlace) {
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(fixture("png-rgb8.png"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-rgb8.png"), bitmap), IMAGING_OK);
     ASSERT_EQ(ScaleImage(bitmap, 4, 2), IMAGING_OK);
-    EXPECT_EQ(pixelAt(bitmap.image(), 0, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(pixelAt(bitmap.image(), 3, 0), qRgb(0, 255, 0));
-    EXPECT_EQ(pixelAt(bitmap.image(), 0, 1), qRgb(0, 0, 255));
-    EXPECT_EQ(pixelAt(bitmap.image(), 3, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(PixelAt(bitmap.image(), 0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(PixelAt(bitmap.image(), 3, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(PixelAt(bitmap.image(), 0, 1), qRgb(0, 0, 255));
+    EXPECT_EQ(PixelAt(bitmap.image(), 3, 1), qRgb(255, 255, 255));
 }
 
 TEST(ScaleImage, RejectsImpossibleSizesAndKeepsTheBitmap) {
     for (QSize size : {QSize(0, 10), QSize(10, 0), QSize(-1, 5), QSize(100000, 100000)}) {
         ImageBitmap bitmap;
-        ASSERT_EQ(LoadImageFile(fixture("png-rgb8.png"), bitmap), IMAGING_OK);
+        ASSERT_EQ(LoadImageFile(ImagingFixture("png-rgb8.png"), bitmap), IMAGING_OK);
         EXPECT_EQ(ScaleImage(bitmap, size.width(), size.height()), IMAGING_OUT_OF_MEMORY);
         EXPECT_EQ(bitmap.width(), 32);
         EXPECT_EQ(bitmap.format(), ImageFormat::Png);
@@ -149,7 +153,7 @@ JpegFacts readJpegFacts(const std::vector<uint8_t>& data) {
 
 TEST(EncodeJpeg, WritesBaselineYCbCrAtEveryQuality) {
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(fixture("png-palette-trns.png"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-palette-trns.png"), bitmap), IMAGING_OK);
     ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
     std::size_t previous = 0;
     for (int quality : {1, 30, 90, 100}) {
@@ -176,12 +180,12 @@ TEST(EncodeJpeg, WritesBaselineYCbCrAtEveryQuality) {
 // The transparent half is black in the JPEG too, straight from the file.
 TEST(EncodeJpeg, DrawsTransparencyBlack) {
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(fixture("png-rgba8.png"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-rgba8.png"), bitmap), IMAGING_OK);
     std::vector<uint8_t> buffer;
     ASSERT_EQ(EncodeJpeg(bitmap, 95, buffer), IMAGING_OK);
     QImage decoded = QImage::fromData(buffer.data(), static_cast<int>(buffer.size()), "JPG");
-    EXPECT_LE(colourDistance(decoded.pixel(4, 4), qRgb(0, 0, 0)), 8);
-    EXPECT_LE(colourDistance(decoded.pixel(28, 20), qRgb(255, 255, 255)), 8);
+    EXPECT_LE(ColourDistance(decoded.pixel(4, 4), qRgb(0, 0, 0)), 8);
+    EXPECT_LE(ColourDistance(decoded.pixel(28, 20), qRgb(255, 255, 255)), 8);
 }
 
 TEST(EncodePng, WritesEightBitTruecolourWithoutAlpha) {
@@ -189,7 +193,7 @@ TEST(EncodePng, WritesEightBitTruecolourWithoutAlpha) {
                              "gif-transparent.gif", "bmp-8bit.bmp"}) {
         SCOPED_TRACE(file);
         ImageBitmap bitmap;
-        ASSERT_EQ(LoadImageFile(fixture(file), bitmap), IMAGING_OK);
+        ASSERT_EQ(LoadImageFile(ImagingFixture(file), bitmap), IMAGING_OK);
         std::vector<uint8_t> buffer;
         ASSERT_EQ(EncodePng(bitmap, 24, buffer), IMAGING_OK);
         ASSERT_GT(buffer.size(), 33u);
@@ -203,28 +207,28 @@ TEST(EncodePng, WritesEightBitTruecolourWithoutAlpha) {
         QTemporaryDir dir;
         QByteArray bytes(reinterpret_cast<const char*>(buffer.data()),
                          static_cast<qsizetype>(buffer.size()));
-        ASSERT_EQ(LoadImageFile(writeFile(dir, "out.png", bytes), again), IMAGING_OK);
+        ASSERT_EQ(LoadImageFile(WriteFileInto(dir, "out.png", bytes), again), IMAGING_OK);
         ASSERT_EQ(RedrawImage24(again), IMAGING_OK);
         ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
-        EXPECT_TRUE(samePixels(again.image(), bitmap.image()));
+        EXPECT_TRUE(SamePixels(again.image(), bitmap.image()));
     }
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(fixture("png-rgb8.png"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-rgb8.png"), bitmap), IMAGING_OK);
     std::vector<uint8_t> buffer;
     EXPECT_EQ(EncodePng(bitmap, 32, buffer), IMAGING_INVALID_PARAMETER);
 }
 
 TEST(LoadFileToMemory, ReadsExactlyTheFile) {
     std::vector<uint8_t> buffer;
-    ASSERT_TRUE(LoadFileToMemory(fixture("jpeg-baseline.jpg"), buffer));
-    const QByteArray bytes = readFile(fixture("jpeg-baseline.jpg"));
+    ASSERT_TRUE(LoadFileToMemory(ImagingFixture("jpeg-baseline.jpg"), buffer));
+    const QByteArray bytes = ReadImagingFixture("jpeg-baseline.jpg");
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer.data()),
                          static_cast<qsizetype>(buffer.size())),
               bytes);
 
     QTemporaryDir dir;
-    for (const std::string& path :
-         {fixture("empty.jpg"), dir.path().toStdString(), dir.filePath("none.jpg").toStdString()}) {
+    for (const std::string& path : {ImagingFixture("empty.jpg"), dir.path().toStdString(),
+                                    dir.filePath("none.jpg").toStdString()}) {
         buffer.assign(3, 0);
         EXPECT_FALSE(LoadFileToMemory(path, buffer)) << path;
         EXPECT_TRUE(buffer.empty());
@@ -247,16 +251,16 @@ TEST(PreviewSize, FitsTheBoxKeepingTheAspect) {
 
 TEST(DrawImage24, GivesFullSizeOrAFittedPreview) {
     ImageBitmap bitmap;
-    ASSERT_EQ(LoadImageFile(fixture("png-palette-trns.png"), bitmap), IMAGING_OK);
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-palette-trns.png"), bitmap), IMAGING_OK);
     QImage image;
     ASSERT_EQ(DrawImage24(bitmap, image), IMAGING_OK);
     EXPECT_EQ(image.size(), QSize(32, 24));
     EXPECT_EQ(image.format(), QImage::Format_RGB888);
-    EXPECT_EQ(pixelAt(image, 0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(PixelAt(image, 0, 0), qRgb(0, 0, 0));
     EXPECT_FALSE(bitmap.isNull()); // not released
     ASSERT_EQ(DrawImage24(bitmap, image, 16), IMAGING_OK);
     EXPECT_EQ(image.size(), QSize(16, 12));
-    EXPECT_EQ(pixelAt(image, 15, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(PixelAt(image, 15, 0), qRgb(0, 255, 0));
     ImageBitmap null;
     EXPECT_EQ(DrawImage24(null, image), IMAGING_INVALID_PARAMETER);
 }
@@ -275,8 +279,8 @@ TEST(DrawImage24, DecodesLargeJpegsReduced) {
     QImage preview;
     ASSERT_EQ(DrawImage24(bitmap, preview, 250), IMAGING_OK);
     EXPECT_EQ(preview.size(), QSize(250, 125));
-    EXPECT_LE(colourDistance(pixelAt(preview, 0, 0), qRgb(200, 40, 40)), 6);
-    EXPECT_LE(colourDistance(pixelAt(preview, 249, 124), qRgb(200, 40, 40)), 6);
+    EXPECT_LE(ColourDistance(PixelAt(preview, 0, 0), qRgb(200, 40, 40)), 6);
+    EXPECT_LE(ColourDistance(PixelAt(preview, 249, 124), qRgb(200, 40, 40)), 6);
     EXPECT_FALSE(bitmap.isDecoded());
 }
 
@@ -286,7 +290,7 @@ TEST(Reentrancy, OperationsRunOnManyThreads) {
                            "gif-transparent.gif", "bmp-rle8.bmp",   "jpeg-progressive.jpg"};
     auto work = [](const char* file, std::vector<uint8_t>& out) {
         ImageBitmap bitmap;
-        if (LoadImageFile(fixture(file), bitmap) != IMAGING_OK ||
+        if (LoadImageFile(ImagingFixture(file), bitmap) != IMAGING_OK ||
             RedrawImage24(bitmap) != IMAGING_OK || ScaleImage(bitmap, 20, 15) != IMAGING_OK ||
             EncodeJpeg(bitmap, 80, out) != IMAGING_OK) {
             out.clear();

@@ -1,4 +1,5 @@
-#include "PdfTestSupport.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfError.h"
@@ -8,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -84,46 +87,46 @@ const std::vector<uint8_t> indexedPng = [] {
     const auto append = [&](const Bytes& bytes) {
         png.insert(png.end(), bytes.begin(), bytes.end());
     };
-    append(pngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0}));
-    append(pngChunk("PLTE", {1, 2, 3}));
-    append(pngChunk("IDAT", {9, 9}));
-    append(pngChunk("IEND", {}));
+    append(PngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0}));
+    append(PngChunk("PLTE", {1, 2, 3}));
+    append(PngChunk("IDAT", {9, 9}));
+    append(PngChunk("IEND", {}));
     return png;
 }();
 
-void created() {
+void Created() {
     pdf_Create(1, "", 1);
 }
-void withPage() {
-    created();
+void WithPage() {
+    Created();
     pdf_AddPage(1, "10,10");
 }
-int addPage() {
+int AddPage() {
     return pdf_AddPage(1, "10,10");
 }
-int addJpeg() {
+int AddJpeg() {
     return pdf_ImageFromMem("a", 1, 1, jpegBytes, 4, 1, 1, 0, 0, 1, 1);
 }
-int addIndexedPng() {
+int AddIndexedPng() {
     return pdf_ImageFromMem("a", 2, 2, indexedPng.data(), static_cast<int64_t>(indexedPng.size()),
                             1, 1, 0, 0, 1, 1);
 }
 // A 1 x 1 greyscale PNG, for a soft mask.
-const std::vector<uint8_t> greyPng = [] {
+const std::vector<uint8_t> GreyPng = [] {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Bytes& chunk : {pngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}),
-                               pngChunk("IDAT", {9, 9}), pngChunk("IEND", {})}) {
+    for (const Bytes& chunk : {PngChunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}),
+                               PngChunk("IDAT", {9, 9}), PngChunk("IEND", {})}) {
         png.insert(png.end(), chunk.begin(), chunk.end());
     }
     return png;
 }();
-int addMaskedJpeg() {
+int AddMaskedJpeg() {
     PdfImageExtras extras;
-    extras.softMask = greyPng.data();
-    extras.softMaskLength = static_cast<int64_t>(greyPng.size());
+    extras.softMask = GreyPng.data();
+    extras.softMaskLength = static_cast<int64_t>(GreyPng.size());
     return pdf_ImageFromMemEx("a", 1, 1, jpegBytes, 4, 1, 1, 0, 0, 1, 1, extras);
 }
-std::string outOfMemory(const std::string& operation, int site) {
+std::string OutOfMemory(const std::string& operation, int site) {
     return "Out of memory\r\n\r\nin " + operation + "() on line " + std::to_string(site) + ".\r\n";
 }
 
@@ -131,29 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
     Sites, PdfAllocationTest,
     testing::Values(
         AllocationCase{"CreateXrefList", [] {}, [] { return pdf_Create(1, "", 1); }, 1,
-                       outOfMemory("pdf_Create", 1288)},
+                       OutOfMemory("pdf_Create", 1288)},
         AllocationCase{"CreatePageList", [] {}, [] { return pdf_Create(1, "", 1); }, 2,
-                       outOfMemory("pdf_Create", 1298)},
+                       OutOfMemory("pdf_Create", 1298)},
         AllocationCase{"CreateContentList", [] {}, [] { return pdf_Create(1, "", 1); }, 3,
-                       outOfMemory("pdf_Create", 1317)},
+                       OutOfMemory("pdf_Create", 1317)},
         AllocationCase{"CreateImageList", [] {}, [] { return pdf_Create(1, "", 1); }, 4,
-                       outOfMemory("pdf_Create", 1323)},
-        AllocationCase{"PageRecord", created, addPage, 1, outOfMemory("pdf_AddPage", 1488)},
-        AllocationCase{"ContentRecord", created, addPage, 2, outOfMemory("pdf_AddPage", 1502)},
-        AllocationCase{"ImageRecord", withPage, addJpeg, 1, outOfMemory("pdf_ImageFromMem", 1369)},
-        AllocationCase{"JpegData", withPage, addJpeg, 2, outOfMemory("pdf_ImageFromMem", 1387)},
-        AllocationCase{"PngData", withPage, addIndexedPng, 2,
-                       outOfMemory("pdf_ImageFromMem", 1401)},
-        AllocationCase{"PaletteRecord", withPage, addIndexedPng, 3,
-                       outOfMemory("pdf_ImageFromMem", 1405)},
-        AllocationCase{"PaletteData", withPage, addIndexedPng, 4,
-                       outOfMemory("pdf_ImageFromMem", 1408)},
-        AllocationCase{"SoftMaskRecord", withPage, addMaskedJpeg, 3,
-                       outOfMemory("pdf_ImageFromMem", 1411)},
-        AllocationCase{"SoftMaskData", withPage, addMaskedJpeg, 4,
-                       outOfMemory("pdf_ImageFromMem", 1411)},
-        AllocationCase{"BookmarkTitle", withPage, [] { return pdf_AddBookmark("t"); }, 1,
-                       outOfMemory("pdf_AddBookmark", 1521)}),
+                       OutOfMemory("pdf_Create", 1323)},
+        AllocationCase{"PageRecord", Created, AddPage, 1, OutOfMemory("pdf_AddPage", 1488)},
+        AllocationCase{"ContentRecord", Created, AddPage, 2, OutOfMemory("pdf_AddPage", 1502)},
+        AllocationCase{"ImageRecord", WithPage, AddJpeg, 1, OutOfMemory("pdf_ImageFromMem", 1369)},
+        AllocationCase{"JpegData", WithPage, AddJpeg, 2, OutOfMemory("pdf_ImageFromMem", 1387)},
+        AllocationCase{"PngData", WithPage, AddIndexedPng, 2,
+                       OutOfMemory("pdf_ImageFromMem", 1401)},
+        AllocationCase{"PaletteRecord", WithPage, AddIndexedPng, 3,
+                       OutOfMemory("pdf_ImageFromMem", 1405)},
+        AllocationCase{"PaletteData", WithPage, AddIndexedPng, 4,
+                       OutOfMemory("pdf_ImageFromMem", 1408)},
+        AllocationCase{"SoftMaskRecord", WithPage, AddMaskedJpeg, 3,
+                       OutOfMemory("pdf_ImageFromMem", 1411)},
+        AllocationCase{"SoftMaskData", WithPage, AddMaskedJpeg, 4,
+                       OutOfMemory("pdf_ImageFromMem", 1411)},
+        AllocationCase{"BookmarkTitle", WithPage, [] { return pdf_AddBookmark("t"); }, 1,
+                       OutOfMemory("pdf_AddBookmark", 1521)}),
     [](const testing::TestParamInfo<AllocationCase>& info) {
         return std::string(info.param.name);
     });

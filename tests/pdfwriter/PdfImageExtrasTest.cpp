@@ -1,4 +1,9 @@
-#include "PdfTestSupport.h"
+#include "FileContents.h"
+#include "JpegFixtures.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
@@ -7,10 +12,17 @@
 #include <cstdlib>
 #include <string>
 
+using namespace testsupport;
+
 // The image data that only pdf_ImageFromMemEx takes: data stored turned, grey
 // and CMYK JPEG data, soft masks; and the document outline.
 
 namespace {
+
+// Pages are rendered at four times their size, so that each stored pixel is a
+// block of rendered pixels.
+constexpr int kRenderFactor = 4;
+const PageRendering kRendering{72 * kRenderFactor};
 
 int add(const std::string& name, int kind, int colour, const Bytes& data, float pixelWidth,
         float pixelHeight, float x, float y, float width, float height,
@@ -82,19 +94,19 @@ Pixels upright(const Pixels& stored, int orientation) {
 }
 
 // The largest difference between a rendered page and `want`, each pixel of
-// which is a block of renderFactor x renderFactor rendered pixels. Only the
+// which is a block of kRenderFactor x kRenderFactor rendered pixels. Only the
 // middle of each block counts: the renderer may round a mirrored image's
 // edges to the next device pixel.
 int worstDifference(const Pixels& rendered, const Pixels& want) {
-    if (rendered.width != want.width * renderFactor ||
-        rendered.height != want.height * renderFactor) {
+    if (rendered.width != want.width * kRenderFactor ||
+        rendered.height != want.height * kRenderFactor) {
         return 256;
     }
     int worst = 0;
     for (int y = 0; y < want.height; ++y) {
         for (int x = 0; x < want.width; ++x) {
-            const size_t got = (size_t(y * renderFactor + renderFactor / 2) * rendered.width +
-                                size_t(x * renderFactor + renderFactor / 2)) *
+            const size_t got = (size_t(y * kRenderFactor + kRenderFactor / 2) * rendered.width +
+                                size_t(x * kRenderFactor + kRenderFactor / 2)) *
                                3;
             const size_t source = (size_t(y) * want.width + x) * 3;
             for (int s = 0; s < 3; ++s) {
@@ -120,10 +132,11 @@ Pixels distinctPixels(int width, int height) {
 class PdfOrientationTest : public PdfWriterTest, public testing::WithParamInterface<int> {};
 
 TEST_P(PdfOrientationTest, PlacementTurnsTheStoredImageUpright) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
     const int orientation = GetParam();
     const Pixels stored = distinctPixels(4, 3);
     const Pixels want = upright(stored, orientation);
-    const Bytes png = makePng(stored, PngOptions{});
+    const Bytes png = MakePng(stored, PngOptions{});
     pdf_Create(1, "", 1);
     pdf_AddPage(1, std::to_string(want.width) + "," + std::to_string(want.height));
     PdfImageExtras extras;
@@ -132,12 +145,12 @@ TEST_P(PdfOrientationTest, PlacementTurnsTheStoredImageUpright) {
     ASSERT_EQ(add("turned", 2, 1, png, 4, 3, 0, 0, float(want.width), float(want.height), extras),
               0)
         << pdf_GetErrorMessage();
-    const std::string path = pathFor("turned.pdf");
+    const std::string path = PathFor("turned.pdf");
     ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
-    EXPECT_EQ(qpdfCheckFailure(path), "");
-    const std::string image = objectText(readFile(path), 7);
+    EXPECT_TRUE(PassesQpdfCheck(path));
+    const std::string image = objectText(ReadFile(path), 7);
     EXPECT_NE(image.find("/Width 4\n/Height 3\n"), std::string::npos) << image;
-    EXPECT_EQ(worstDifference(renderFirstPage(path), want), 0);
+    EXPECT_EQ(worstDifference(RenderPage(path, 1, kRendering), want), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEight, PdfOrientationTest, testing::Range(1, 9));
@@ -145,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(AllEight, PdfOrientationTest, testing::Range(1, 9));
 TEST_F(PdfWriterTest, TurnedPlacementKeepsItsRectangleOnThePage) {
     pdf_Create(1, "", 2);
     pdf_AddPage(1, "595.28,841.89");
-    const Bytes jpeg = makeJpeg(distinctPixels(4, 3), 90);
+    const Bytes jpeg = MakeJpeg(distinctPixels(4, 3), 90);
     PdfImageExtras extras;
     extras.orientation = 6;
     // Drawn 100 mm wide and 50 mm high at 10 mm, 20 mm from the top left.
@@ -177,11 +190,11 @@ TEST_P(PdfJpegColourTest, DeclaresTheColourSpaceOfTheData) {
     PdfImageExtras extras;
     extras.invertedInks = c.invertedInks;
     ASSERT_EQ(add("a", 1, c.colour, data, 2, 1, 0, 0, 2, 1, extras), 0) << pdf_GetErrorMessage();
-    const std::string path = pathFor("jpeg.pdf");
+    const std::string path = PathFor("jpeg.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
     const std::string expected = std::string("7 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n") +
                                  "/Width 2\n/Height 1\n" + c.entries + "/Length 4>>\n";
-    EXPECT_EQ(objectText(readFile(path), 7), expected);
+    EXPECT_EQ(objectText(ReadFile(path), 7), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,10 +263,11 @@ TEST_F(PdfWriterTest, PartsCallStillTakesOnlyRgbJpegData) {
 Bytes greyPng(int width, int height, std::initializer_list<uint8_t> levels) {
     PngOptions options;
     options.colourType = 0;
-    return makePng(Pixels{width, height, 1, Bytes(levels)}, options);
+    return MakePng(Pixels{width, height, 1, Bytes(levels)}, options);
 }
 
 TEST_F(PdfWriterTest, SoftMaskIsAnImageOfItsOwnThatNoPageDraws) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
     // Opaque red, half transparent green, transparent blue: over the white
     // page they show as red, light green and white.
     const Pixels colour{3, 1, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255}};
@@ -263,18 +277,18 @@ TEST_F(PdfWriterTest, SoftMaskIsAnImageOfItsOwnThatNoPageDraws) {
     PdfImageExtras extras;
     extras.softMask = mask.data();
     extras.softMaskLength = int64_t(mask.size());
-    ASSERT_EQ(add("logo", 2, 1, makePng(colour, PngOptions{}), 3, 1, 0, 0, 3, 1, extras), 0)
+    ASSERT_EQ(add("logo", 2, 1, MakePng(colour, PngOptions{}), 3, 1, 0, 0, 3, 1, extras), 0)
         << pdf_GetErrorMessage();
     // Placed again, the image brings its mask along.
     pdf_AddPage(1, "3,1");
     ASSERT_EQ(add("logo", 2, 1, Bytes{}, 3, 1, 0, 0, 3, 1, PdfImageExtras{}), 0);
-    const std::string path = pathFor("mask.pdf");
+    const std::string path = PathFor("mask.pdf");
     ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 
     // 1 Pages, 2 Catalog, 3 Info, 4 Resources, 5 and 6 the first page, 7 the
     // image, 8 its mask, 9 and 10 the second page.
-    const std::string file = readFile(path);
+    const std::string file = ReadFile(path);
     EXPECT_NE(objectText(file, 7).find("/SMask 8 0 R\n/Length "), std::string::npos);
     EXPECT_EQ(objectText(file, 8).substr(0, objectText(file, 8).find("/Length")),
               "8 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Width 3\n/Height 1\n"
@@ -284,7 +298,7 @@ TEST_F(PdfWriterTest, SoftMaskIsAnImageOfItsOwnThatNoPageDraws) {
         << objectText(file, 4);
     EXPECT_NE(file.find("xref\n0 11\n"), std::string::npos);
 
-    const std::vector<Pixels> pages = renderPages(path);
+    const std::vector<Pixels> pages = RenderPages(path, kRendering);
     ASSERT_EQ(pages.size(), 2u);
     const Pixels want{3, 1, 3, {255, 0, 0, 127, 255, 127, 255, 255, 255}};
     for (const Pixels& page : pages) {
@@ -295,7 +309,7 @@ TEST_F(PdfWriterTest, SoftMaskIsAnImageOfItsOwnThatNoPageDraws) {
 TEST_F(PdfWriterTest, SoftMaskThatIsNotGreyPngDataIsRefused) {
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "1,1");
-    const Bytes rgbMask = makePng(Pixels{1, 1, 3, {1, 2, 3}}, PngOptions{});
+    const Bytes rgbMask = MakePng(Pixels{1, 1, 3, {1, 2, 3}}, PngOptions{});
     PdfImageExtras extras;
     extras.softMask = rgbMask.data();
     extras.softMaskLength = int64_t(rgbMask.size());
@@ -304,10 +318,11 @@ TEST_F(PdfWriterTest, SoftMaskThatIsNotGreyPngDataIsRefused) {
     EXPECT_EQ(pdf_GetErrorMessage(), "Unsupported PNG header or data corrupted\r\n\r\n"
                                      "in pdf_ImageFromMem() on line 1410.\r\n");
     // The image lacks its mask: such a document is not saved.
-    EXPECT_NE(pdf_Save(pathFor("no.pdf")), 0);
+    EXPECT_NE(pdf_Save(PathFor("no.pdf")), 0);
 }
 
 TEST_F(PdfWriterTest, OutlineHasOneEntryPerMarkedPageInPageOrder) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
     pdf_Create(1, "", 1);
     EXPECT_EQ(pdf_AddBookmark("no page yet"), 2);
     EXPECT_EQ(pdf_GetErrorMessage(),
@@ -320,13 +335,13 @@ TEST_F(PdfWriterTest, OutlineHasOneEntryPerMarkedPageInPageOrder) {
     pdf_AddPage(1, "100,70");
     ASSERT_EQ(pdf_AddBookmark("replaced"), 0);
     ASSERT_EQ(pdf_AddBookmark("Caf\xC3\xA9 (3).jpg"), 0);
-    const std::string path = pathFor("outline.pdf");
+    const std::string path = PathFor("outline.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 
     // 5, 6 the first page, 7 the outline root, 8 the first entry, 9 to 12 the
     // other pages, 13 the third page's entry.
-    const std::string file = readFile(path);
+    const std::string file = ReadFile(path);
     EXPECT_EQ(objectText(file, 7),
               "7 0 obj\n<<\n/Type /Outlines\n/First 8 0 R\n/Last 13 0 R\n/Count 2\n>>\n");
     EXPECT_EQ(objectText(file, 8), "8 0 obj\n<<\n/Title (first)\n/Parent 7 0 R\n/Next 13 0 R\n"
@@ -342,17 +357,18 @@ TEST_F(PdfWriterTest, OutlineHasOneEntryPerMarkedPageInPageOrder) {
 }
 
 TEST_F(PdfWriterTest, FullScreenDocumentShowsItsOutlineAfterLeavingFullScreen) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
     pdf_Create(1, "", 1);
     pdf_SetDisplayMode(4, 1);
     pdf_AddPage(1, "10,10");
     pdf_AddBookmark("page");
-    const std::string path = pathFor("full.pdf");
+    const std::string path = PathFor("full.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
-    EXPECT_NE(objectText(readFile(path), 2)
+    EXPECT_NE(objectText(ReadFile(path), 2)
                   .find("/PageMode /FullScreen\n/Outlines 7 0 R\n"
                         "/NonFullScreenPageMode /UseOutlines\n"),
               std::string::npos);
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 }
 
 } // namespace

@@ -1,19 +1,22 @@
-#include "PdfTestSupport.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <string>
 
+using namespace testsupport;
+
 namespace {
 
 const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-Bytes header(uint8_t colourType, uint8_t bitDepth = 8, uint8_t interlace = 0) {
-    return pngChunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, bitDepth, colourType, 0, 0, interlace});
+Bytes Header(uint8_t colourType, uint8_t bitDepth = 8, uint8_t interlace = 0) {
+    return PngChunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, bitDepth, colourType, 0, 0, interlace});
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& part : parts) {
         out.insert(out.end(), part.begin(), part.end());
@@ -21,13 +24,13 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes first(const Bytes& bytes, size_t count) {
+Bytes First(const Bytes& bytes, size_t count) {
     return Bytes(bytes.begin(), bytes.begin() + count);
 }
 
-const Bytes idat1 = pngChunk("IDAT", {1, 2, 3});
-const Bytes idat2 = pngChunk("IDAT", {4, 5});
-const Bytes iend = pngChunk("IEND", {});
+const Bytes idat1 = PngChunk("IDAT", {1, 2, 3});
+const Bytes idat2 = PngChunk("IDAT", {4, 5});
+const Bytes iend = PngChunk("IEND", {});
 
 class PdfImageTest : public PdfWriterTest {
   protected:
@@ -37,13 +40,13 @@ class PdfImageTest : public PdfWriterTest {
         pdf_AddPage(1, "100,50");
     }
 
-    static int add(const Bytes& data, int kind = 2, int colour = 1,
+    static int Add(const Bytes& data, int kind = 2, int colour = 1,
                    const std::string& name = "image") {
         return pdf_ImageFromMem(name, kind, colour, data.data(), static_cast<int64_t>(data.size()),
                                 2, 1, 0, 0, 2, 1);
     }
 
-    static std::string message(int code, int site) {
+    static std::string Message(int code, int site) {
         const char* texts[] = {"",
                                "Out of memory",
                                "Invalid parameters",
@@ -66,8 +69,8 @@ TEST_F(PdfImageTest, RefusedCallsChangeNothing) {
     } cases[] = {{0, 1, 1343}, {3, 1, 1343}, {2, 0, 1350},
                  {2, 4, 1350}, {1, 2, 1354}, {1, 3, 1354}};
     for (const auto& c : cases) {
-        EXPECT_EQ(add(jpeg, c.kind, c.colour), 2);
-        EXPECT_EQ(pdf_GetErrorMessage(), message(2, c.site));
+        EXPECT_EQ(Add(jpeg, c.kind, c.colour), 2);
+        EXPECT_EQ(pdf_GetErrorMessage(), Message(2, c.site));
     }
     EXPECT_TRUE(doc.images.empty());
     EXPECT_EQ(doc.objectCount, 6);
@@ -77,13 +80,13 @@ TEST_F(PdfImageTest, RefusedCallsChangeNothing) {
 TEST_F(PdfImageTest, ImageNeedsAPage) {
     pdf_Reset();
     pdf_Create(1, "", 1);
-    EXPECT_EQ(add({1}, 1, 1), 2);
-    EXPECT_EQ(pdf_GetErrorMessage(), message(2, 1338));
+    EXPECT_EQ(Add({1}, 1, 1), 2);
+    EXPECT_EQ(pdf_GetErrorMessage(), Message(2, 1338));
     EXPECT_TRUE(doc.images.empty());
 }
 
 TEST_F(PdfImageTest, PngWalk) {
-    const Bytes text = pngChunk("tEXt", {'k', 0, 'v'});
+    const Bytes text = PngChunk("tEXt", {'k', 0, 'v'});
     const struct {
         const char* name;
         Bytes png;
@@ -92,53 +95,53 @@ TEST_F(PdfImageTest, PngWalk) {
         Bytes data;
     } cases[] = {
         {"split data joins in order",
-         concat({signature, header(2), idat1, text, idat2, iend}),
+         Concat({signature, Header(2), idat1, text, idat2, iend}),
          0,
          0,
          {1, 2, 3, 4, 5}},
         {"ancillary chunk before the data",
-         concat({signature, header(2), text, idat2, iend}),
+         Concat({signature, Header(2), text, idat2, iend}),
          0,
          0,
          {4, 5}},
         {"nothing after IEND is read",
-         concat({signature, header(2), idat2, iend, {0xFF}}),
+         Concat({signature, Header(2), idat2, iend, {0xFF}}),
          0,
          0,
          {4, 5}},
         {"empty IDAT ends the walk early",
-         concat({signature, header(2), pngChunk("IDAT", {}), idat1, iend}),
+         Concat({signature, Header(2), PngChunk("IDAT", {}), idat1, iend}),
          5,
          1396,
          {}},
-        {"no IEND", concat({signature, header(2), idat1}), 5, 1396, {}},
+        {"no IEND", Concat({signature, Header(2), idat1}), 5, 1396, {}},
         {"chunk header past the data",
-         first(concat({signature, header(2), idat1, iend}), 40),
+         First(Concat({signature, Header(2), idat1, iend}), 40),
          5,
          1396,
          {}},
         {"chunk data past the data",
-         first(concat({signature, header(2), idat1, iend}), 43),
+         First(Concat({signature, Header(2), idat1, iend}), 43),
          5,
          1396,
          {}},
-        {"no IDAT", concat({signature, header(2), text, iend}), 1, 1401, {}},
-        {"not PNG data", concat({Bytes(8, 'x'), header(2), idat1, iend}), 5, 1396, {}},
-        {"16 bits per sample", concat({signature, header(2, 16), idat1, iend}), 5, 1396, {}},
-        {"interlaced", concat({signature, header(2, 8, 1), idat1, iend}), 5, 1396, {}},
-        {"colour type other than asked", concat({signature, header(6), idat1, iend}), 5, 1396, {}},
+        {"no IDAT", Concat({signature, Header(2), text, iend}), 1, 1401, {}},
+        {"not PNG data", Concat({Bytes(8, 'x'), Header(2), idat1, iend}), 5, 1396, {}},
+        {"16 bits per sample", Concat({signature, Header(2, 16), idat1, iend}), 5, 1396, {}},
+        {"interlaced", Concat({signature, Header(2, 8, 1), idat1, iend}), 5, 1396, {}},
+        {"colour type other than asked", Concat({signature, Header(6), idat1, iend}), 5, 1396, {}},
         {"shorter than its header", Bytes(signature), 5, 1396, {}},
     };
     for (const auto& c : cases) {
         pdf_Reset();
         SetUp();
-        EXPECT_EQ(add(c.png), c.code) << c.name;
+        EXPECT_EQ(Add(c.png), c.code) << c.name;
         if (c.code != 0) {
-            EXPECT_EQ(pdf_GetErrorMessage(), message(c.code, c.site)) << c.name;
+            EXPECT_EQ(pdf_GetErrorMessage(), Message(c.code, c.site)) << c.name;
             continue;
         }
         const PdfDataBlock& block = doc.images.back()->data;
-        EXPECT_EQ(blockBytes(block), c.data) << c.name;
+        EXPECT_EQ(BlockBytes(block), c.data) << c.name;
     }
 }
 
@@ -147,8 +150,8 @@ TEST_F(PdfImageTest, Palette) {
     for (int i = 0; i < 256; ++i) {
         entries.insert(entries.end(), {uint8_t(i), uint8_t(255 - i), 7});
     }
-    const Bytes png = concat({signature, header(3), pngChunk("PLTE", entries), idat1, iend});
-    ASSERT_EQ(add(png, 2, 2), 0);
+    const Bytes png = Concat({signature, Header(3), PngChunk("PLTE", entries), idat1, iend});
+    ASSERT_EQ(Add(png, 2, 2), 0);
     const PdfPalette& palette = *doc.images.back()->palette;
     EXPECT_EQ(palette.highestIndex, 255);
     EXPECT_EQ(palette.number, 8);
@@ -156,13 +159,13 @@ TEST_F(PdfImageTest, Palette) {
               entries);
 
     // Without a palette chunk the palette data cannot be had.
-    EXPECT_EQ(add(concat({signature, header(3), idat1, iend}), 2, 2, "other"), 1);
-    EXPECT_EQ(pdf_GetErrorMessage(), message(1, 1408));
+    EXPECT_EQ(Add(Concat({signature, Header(3), idat1, iend}), 2, 2, "other"), 1);
+    EXPECT_EQ(pdf_GetErrorMessage(), Message(1, 1408));
 }
 
 TEST_F(PdfImageTest, EmptyJpegCountsAsNoMemory) {
-    EXPECT_EQ(add({}, 1, 1), 1);
-    EXPECT_EQ(pdf_GetErrorMessage(), message(1, 1387));
+    EXPECT_EQ(Add({}, 1, 1), 1);
+    EXPECT_EQ(pdf_GetErrorMessage(), Message(1, 1387));
     EXPECT_EQ(pdf_ImageFromMem("null", 1, 1, nullptr, 10, 1, 1, 0, 0, 1, 1), 1);
 }
 
@@ -190,7 +193,7 @@ TEST_F(PdfImageTest, PixelSizeTravelsInUserUnits) {
     ASSERT_EQ(pdf_ImageFromMem("a", 1, 1, jpeg.data(), 2, pdf_PointsToMillimetres(4000),
                                pdf_PointsToMillimetres(3001), 0, 0, 10, 10),
               0);
-    ASSERT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+    ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
     EXPECT_NE(doc.images.back()->head.find("/Width 4000\n/Height 3001\n"), std::string::npos);
 }
 

@@ -2,6 +2,8 @@
 #include "pdfwriter/PdfClock.h"
 #include "pdfwriter/PdfWriter.h"
 
+#include "Prerequisites.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -59,7 +61,7 @@ TEST(PdfNumberTest, ParseNumberReadsFromTheStart) {
 TEST(PdfNumberTest, FormsIgnoreTheLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no French locale on this machine";
+        DUZERE_PREREQUISITE_MISSING("no French locale on this machine");
     }
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), ",");
     EXPECT_EQ(ipf_TwoDecimals(1234.5f), "1234.50");

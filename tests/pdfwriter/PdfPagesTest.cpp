@@ -1,9 +1,13 @@
-#include "PdfTestSupport.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "PdfWriterTest.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <string>
+
+using namespace testsupport;
 
 namespace {
 
@@ -96,6 +100,7 @@ TEST_F(PdfPagesTest, ObjectNumbersFollowTheCalls) {
 
 // Calls the caller should make once must not leave numbers without objects.
 TEST_F(PdfPagesTest, RepeatedCreateAndFontTakeNoNewNumbers) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     pdf_Create(1, "", 1);
     pdf_SetFont("Helvetica", 10);
     pdf_Create(2, "", 1);
@@ -104,9 +109,9 @@ TEST_F(PdfPagesTest, RepeatedCreateAndFontTakeNoNewNumbers) {
     EXPECT_EQ(doc.objectCount, 5);
     EXPECT_EQ(doc.fontName, "Courier");
     EXPECT_EQ(doc.defaultOrientation, 2);
-    const std::string path = pathFor("out.pdf");
+    const std::string path = PathFor("out.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 }
 
 } // namespace

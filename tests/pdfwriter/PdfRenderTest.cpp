@@ -1,4 +1,8 @@
-#include "PdfTestSupport.h"
+#include "JpegFixtures.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfWriter.h"
 
@@ -9,16 +13,24 @@
 
 // Files made from real image data, read back by an outside renderer: each
 // image pixel is one point of the page, so it becomes one block of
-// renderFactor x renderFactor rendered pixels, all of the source colour.
+// kRenderFactor x kRenderFactor rendered pixels, all of the source colour.
+
+using namespace testsupport;
 
 namespace {
+
+// The renderer smooths images drawn at less than four device pixels per image
+// pixel, so pages are rendered at four times 72 dpi: each point of the page
+// becomes a block of 4 x 4 pixels.
+constexpr int kRenderFactor = 4;
+const PageRendering kRendering{72 * kRenderFactor};
 
 constexpr int width = 7;
 constexpr int height = 5;
 
 // Distinct colours in every row and column, so a swapped axis or a shifted
 // row shows.
-Pixels colourPattern() {
+Pixels ColourPattern() {
     Pixels pixels{width, height, 3, {}};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -30,7 +42,7 @@ Pixels colourPattern() {
     return pixels;
 }
 
-Pixels greyPattern() {
+Pixels GreyPattern() {
     Pixels pixels{width, height, 1, {}};
     for (int i = 0; i < width * height; ++i) {
         pixels.samples.push_back(static_cast<uint8_t>(i * 7));
@@ -40,7 +52,7 @@ Pixels greyPattern() {
 
 const Bytes palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 250, 250, 250};
 
-Pixels indexPattern() {
+Pixels IndexPattern() {
     Pixels pixels{width, height, 1, {}};
     for (int i = 0; i < width * height; ++i) {
         pixels.samples.push_back(static_cast<uint8_t>((i * 5 + i / width) % 4));
@@ -49,7 +61,7 @@ Pixels indexPattern() {
 }
 
 // The RGB pixels an image should render as.
-Pixels asRgb(const Pixels& pixels, bool indexed) {
+Pixels AsRgb(const Pixels& pixels, bool indexed) {
     if (pixels.channels == 3) {
         return pixels;
     }
@@ -78,6 +90,7 @@ void PrintTo(const RenderCase& c, std::ostream* out) {
 class PdfRenderTest : public PdfWriterTest, public testing::WithParamInterface<RenderCase> {};
 
 TEST_P(PdfRenderTest, RenderedPageMatchesSourcePixels) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
     const RenderCase& c = GetParam();
     const Pixels source = c.pixels();
     const Bytes data = c.encode(source);
@@ -90,22 +103,22 @@ TEST_P(PdfRenderTest, RenderedPageMatchesSourcePixels) {
                                height),
               0)
         << pdf_GetErrorMessage();
-    const std::string path = pathFor("page.pdf");
+    const std::string path = PathFor("page.pdf");
     ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 
-    const Pixels rendered = renderFirstPage(path);
+    const Pixels rendered = RenderPage(path, 1, kRendering);
     // JPEG data is compared with what a decoder makes of it, so that only the
     // renderer's own rounding is tolerated.
-    const Pixels want = c.kind == 1 ? decodeJpeg(data) : asRgb(source, c.colour == 2);
-    ASSERT_EQ(rendered.width, width * renderFactor);
-    ASSERT_EQ(rendered.height, height * renderFactor);
+    const Pixels want = c.kind == 1 ? DecodeJpeg(data) : AsRgb(source, c.colour == 2);
+    ASSERT_EQ(rendered.width, width * kRenderFactor);
+    ASSERT_EQ(rendered.height, height * kRenderFactor);
     int worst = 0;
     for (int y = 0; y < rendered.height; ++y) {
         for (int x = 0; x < rendered.width; ++x) {
             const size_t got = (static_cast<size_t>(y) * rendered.width + x) * 3;
             const size_t source =
-                (static_cast<size_t>(y / renderFactor) * width + x / renderFactor) * 3;
+                (static_cast<size_t>(y / kRenderFactor) * width + x / kRenderFactor) * 3;
             for (int c = 0; c < 3; ++c) {
                 worst = std::max(worst, std::abs(int{rendered.samples[got + c]} -
                                                  int{want.samples[source + c]}));
@@ -115,39 +128,40 @@ TEST_P(PdfRenderTest, RenderedPageMatchesSourcePixels) {
     EXPECT_LE(worst, c.tolerance);
 }
 
-Bytes pngOf(const Pixels& pixels, int colourType) {
+Bytes PngOf(const Pixels& pixels, int colourType) {
     PngOptions options;
     options.colourType = colourType;
     if (colourType == 3) {
         options.palette = palette;
     }
-    return makePng(pixels, options);
+    return MakePng(pixels, options);
 }
 
 // Many small IDAT chunks, a text chunk before them and another between them.
-Bytes splitPng(const Pixels& pixels) {
+Bytes SplitPng(const Pixels& pixels) {
     PngOptions options;
     options.compressionBufferSize = 16;
     options.textChunkBeforeData = true;
     const Bytes gamma = {0, 0, 0xB1, 0x8F};
-    return insertAfterFirstIdat(makePng(pixels, options), pngChunk("gAMA", gamma));
+    return InsertAfterFirstIdat(MakePng(pixels, options), PngChunk("gAMA", gamma));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PdfRenderTest,
     testing::Values(
-        RenderCase{"PngRgb", 2, 1, colourPattern, [](const Pixels& p) { return pngOf(p, 2); }, 0},
-        RenderCase{"PngGrey", 2, 3, greyPattern, [](const Pixels& p) { return pngOf(p, 0); }, 0},
-        RenderCase{"PngIndexed", 2, 2, indexPattern, [](const Pixels& p) { return pngOf(p, 3); },
+        RenderCase{"PngRgb", 2, 1, ColourPattern, [](const Pixels& p) { return PngOf(p, 2); }, 0},
+        RenderCase{"PngGrey", 2, 3, GreyPattern, [](const Pixels& p) { return PngOf(p, 0); }, 0},
+        RenderCase{"PngIndexed", 2, 2, IndexPattern, [](const Pixels& p) { return PngOf(p, 3); },
                    0},
-        RenderCase{"PngSplitWithAncillaryChunks", 2, 1, colourPattern, splitPng, 0},
-        RenderCase{"Jpeg", 1, 1, colourPattern, [](const Pixels& p) { return makeJpeg(p, 90); },
+        RenderCase{"PngSplitWithAncillaryChunks", 2, 1, ColourPattern, SplitPng, 0},
+        RenderCase{"Jpeg", 1, 1, ColourPattern, [](const Pixels& p) { return MakeJpeg(p, 90); },
                    6}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PdfWriterTest, HeaderCellAndTwoPagesRenderAndPassTheChecker) {
-    const Pixels source = colourPattern();
-    const Bytes png = pngOf(source, 2);
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    const Pixels source = ColourPattern();
+    const Bytes png = PngOf(source, 2);
     pdf_SetTitle("Ferien \xC3\xA0 la mer");
     pdf_Create(1, "595.28,841.89", 2);
     pdf_SetFont("Courier", 12);
@@ -160,10 +174,10 @@ TEST_F(PdfWriterTest, HeaderCellAndTwoPagesRenderAndPassTheChecker) {
         pdf_Cell(190, 10, "caf\xC3\xA9 (2) \\ \xE2\x82\xAC", 1, 2);
     }
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
-    const std::string path = pathFor("doc.pdf");
+    const std::string path = PathFor("doc.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
-    EXPECT_EQ(qpdfCheckFailure(path), "");
-    const std::vector<Pixels> pages = renderPages(path);
+    EXPECT_TRUE(PassesQpdfCheck(path));
+    const std::vector<Pixels> pages = RenderPages(path, kRendering);
     ASSERT_EQ(pages.size(), 2u);
     // A4 portrait, then landscape.
     EXPECT_EQ(pages[0].width, 2382);

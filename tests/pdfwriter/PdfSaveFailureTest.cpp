@@ -1,16 +1,16 @@
-#include "PdfTestSupport.h"
+#include "FileContents.h"
+#include "PdfWriterTest.h"
+#include "SizeLimitedChild.h"
 
 #include "pdfwriter/PdfWriter.h"
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -21,7 +21,7 @@ const std::string spoolIoError = "File I/O error\r\n\r\nin pdf_ImageFromMem() on
 const std::string refused = "Invalid parameters\r\n\r\nin pdf_Save() on line 1212.\r\n";
 
 // A one-page document holding an image of size bytes.
-void buildDocument(size_t size) {
+void BuildDocument(size_t size) {
     const std::vector<uint8_t> data(size, 0x5A);
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "10,10");
@@ -32,97 +32,87 @@ void buildDocument(size_t size) {
 using PdfSaveFailureTest = PdfWriterTest;
 
 TEST_F(PdfSaveFailureTest, FileThatCannotBeCreated) {
-    buildDocument(100);
+    BuildDocument(100);
     // The system's reason is kept for the caller's message.
     const struct {
         std::string path;
         int reason;
-    } cases[] = {{pathFor("missing/out.pdf"), ENOENT}, {folder.string(), EISDIR}};
+    } cases[] = {{PathFor("missing/out.pdf"), ENOENT}, {folder.string(), EISDIR}};
     for (const auto& c : cases) {
         EXPECT_EQ(pdf_Save(c.path), 3) << c.path;
         EXPECT_EQ(pdf_GetErrorMessage(), creationError);
         EXPECT_EQ(pdf_LastSystemError(), c.reason) << c.path;
     }
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
     // Nothing was consumed: the document can still be saved elsewhere.
-    EXPECT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+    EXPECT_EQ(pdf_Save(PathFor("out.pdf")), 0);
 }
 
 TEST_F(PdfSaveFailureTest, SuccessReplacesThePreviousFileAndKeepsItsPermissions) {
-    const std::string path = pathFor("out.pdf");
-    writeFile(path, previousContent);
+    const std::string path = PathFor("out.pdf");
+    WriteFile(path, previousContent);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    buildDocument(100);
+    BuildDocument(100);
     ASSERT_EQ(pdf_Save(path), 0);
-    EXPECT_EQ(readFile(path).substr(0, 8), "%PDF-1.5");
+    EXPECT_EQ(ReadFile(path).substr(0, 8), "%PDF-1.5");
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"out.pdf"});
 }
 
 // The disk fills up mid-save: a child process may write only a few kilobytes.
 // The small image is gathered with the other pieces, the large one is
 // written straight from its block.
 TEST_F(PdfSaveFailureTest, FullDiskKeepsThePreviousFile) {
-    const std::string path = pathFor("out.pdf");
+    const std::string path = PathFor("out.pdf");
     for (const size_t imageSize : {100'000, 2'000'000}) {
-        writeFile(path, previousContent);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{8192, 8192};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            buildDocument(imageSize);
+        WriteFile(path, previousContent);
+        const ChildResult saved = RunWithFileSizeLimit(8192, [&] {
+            BuildDocument(imageSize);
             // Spooled, the data meets the full disk as it is added.
-            if (!suiteSpoolMode().empty()) {
-                ::_exit(pdf_GetErrorCode() == 4 && pdf_GetErrorMessage() == spoolIoError ? 0 : 1);
+            if (!SuiteSpoolMode().empty()) {
+                return pdf_GetErrorCode() == 4 && pdf_GetErrorMessage() == spoolIoError;
             }
-            const int code = pdf_Save(path);
-            ::_exit(code == 4 && pdf_GetErrorMessage() == ioError && pdf_LastSystemError() == EFBIG
-                        ? 0
-                        : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << imageSize << ": no code 4 (EFBIG) at site 1212";
-        EXPECT_EQ(readFile(path), previousContent) << imageSize;
-        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"}) << imageSize;
+            return pdf_Save(path) == 4 && pdf_GetErrorMessage() == ioError &&
+                   pdf_LastSystemError() == EFBIG;
+        });
+        EXPECT_EQ(saved, ChildResult::Succeeded) << imageSize << ": no code 4 (EFBIG) at site 1212";
+        EXPECT_EQ(ReadFile(path), previousContent) << imageSize;
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"out.pdf"}) << imageSize;
     }
 }
 
 TEST_F(PdfSaveFailureTest, FileTooLargeForTheTableIsNotWritten) {
-    const std::string path = pathFor("out.pdf");
-    writeFile(path, previousContent);
-    buildDocument(1000);
+    const std::string path = PathFor("out.pdf");
+    WriteFile(path, previousContent);
+    BuildDocument(1000);
     // The image alone pushes the following objects beyond the limit.
     pdf_SetFileSizeLimitForTesting(900);
     EXPECT_EQ(pdf_Save(path), 4);
     EXPECT_EQ(pdf_GetErrorMessage(), ioError);
-    EXPECT_EQ(readFile(path), previousContent);
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(ReadFile(path), previousContent);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"out.pdf"});
 }
 
 TEST_F(PdfSaveFailureTest, DocumentsThatWouldGiveABrokenFileAreRefused) {
     // Never created.
     pdf_AddPage(1, "10,10");
-    EXPECT_EQ(pdf_Save(pathFor("a.pdf")), 2);
+    EXPECT_EQ(pdf_Save(PathFor("a.pdf")), 2);
     EXPECT_EQ(pdf_GetErrorMessage(), refused);
 
     // Saved already: the image data is gone.
     pdf_Reset();
-    buildDocument(10);
-    ASSERT_EQ(pdf_Save(pathFor("b.pdf")), 0);
-    EXPECT_EQ(pdf_Save(pathFor("c.pdf")), 2);
+    BuildDocument(10);
+    ASSERT_EQ(pdf_Save(PathFor("b.pdf")), 0);
+    EXPECT_EQ(pdf_Save(PathFor("c.pdf")), 2);
 
     // A page lost its content stream to an allocation failure.
     pdf_Reset();
     pdf_Create(1, "", 1);
     pdf_FailAllocationForTesting(2);
     EXPECT_EQ(pdf_AddPage(1, "10,10"), 1);
-    EXPECT_EQ(pdf_Save(pathFor("d.pdf")), 2);
+    EXPECT_EQ(pdf_Save(PathFor("d.pdf")), 2);
 
     // An image lost its data.
     pdf_Reset();
@@ -131,17 +121,17 @@ TEST_F(PdfSaveFailureTest, DocumentsThatWouldGiveABrokenFileAreRefused) {
     pdf_FailAllocationForTesting(2);
     const uint8_t byte = 1;
     EXPECT_EQ(pdf_ImageFromMem("x.jpg", 1, 1, &byte, 1, 1, 1, 0, 0, 1, 1), 1);
-    EXPECT_EQ(pdf_Save(pathFor("e.pdf")), 2);
+    EXPECT_EQ(pdf_Save(PathFor("e.pdf")), 2);
 
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"b.pdf"});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"b.pdf"});
 }
 
 TEST_F(PdfSaveFailureTest, NoMemoryForACrossReferenceEntry) {
-    buildDocument(10);
+    BuildDocument(10);
     pdf_FailAllocationForTesting(3);
-    EXPECT_EQ(pdf_Save(pathFor("out.pdf")), 1);
+    EXPECT_EQ(pdf_Save(PathFor("out.pdf")), 1);
     EXPECT_EQ(pdf_GetErrorMessage(), "Out of memory\r\n\r\nin pdf_Save() on line 1212.\r\n");
-    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "PdfTestSupport.h"
+#include "FileContents.h"
+#include "PdfWriterTest.h"
 
 #include "pdfwriter/PdfWriter.h"
 
@@ -15,6 +16,8 @@
 // a file it may not replace, and with no temporary name left behind however
 // the process ends.
 
+using namespace testsupport;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +27,7 @@ const std::string existsError = "File creation error\r\n\r\nin pdf_Save() on lin
 
 // A one-page document; its image is written straight from its block when it
 // is larger than the output's buffer.
-void buildDocument(size_t imageSize = 3'000'000) {
+void BuildDocument(size_t imageSize = 3'000'000) {
     const std::vector<uint8_t> data(imageSize, 0x5A);
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "10,10");
@@ -41,9 +44,9 @@ const Naming namings[] = {{"file without a name", true}, {"hidden temporary name
 
 class PdfSaveNamingTest : public PdfWriterTest {
   protected:
-    void use(const Naming& naming) {
+    void Use(const Naming& naming) {
         pdf_Reset();
-        spoolForTheSuite();
+        SpoolForTheSuite();
         pdf_DisableUnnamedFilesForTesting(!naming.unnamedFiles);
     }
 };
@@ -69,16 +72,16 @@ TEST_F(PdfSaveNamingTest, NamesUpToTheFileSystemsLimit) {
                                  " bytes" + (existing ? ", replacing a file" : ""));
                     fs::remove_all(folder);
                     fs::create_directories(folder);
-                    use(naming);
-                    const std::string path = pathFor(name);
+                    Use(naming);
+                    const std::string path = PathFor(name);
                     if (existing) {
-                        writeFile(path, previousContent);
+                        WriteFile(path, previousContent);
                     }
                     pdf_SetReplaceExisting(replace ? 1 : 0);
-                    buildDocument(1000);
+                    BuildDocument(1000);
                     EXPECT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
-                    EXPECT_EQ(readFile(path).substr(0, 8), "%PDF-1.5");
-                    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{name});
+                    EXPECT_EQ(ReadFile(path).substr(0, 8), "%PDF-1.5");
+                    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{name});
                 }
             }
         }
@@ -89,41 +92,41 @@ TEST_F(PdfSaveNamingTest, NamesUpToTheFileSystemsLimit) {
 // starts or appears while it writes, and the file stays as it was. With it,
 // the file is replaced, as after the question whether to overwrite it.
 TEST_F(PdfSaveNamingTest, FileThatAppearsMeanwhile) {
-    const std::string path = pathFor("out.pdf");
+    const std::string path = PathFor("out.pdf");
     for (const Naming& naming : namings) {
         for (const bool before : {true, false}) {
             SCOPED_TRACE(std::string(naming.name) + (before ? ", there before" : ", appearing"));
             fs::remove(path);
-            use(naming);
+            Use(naming);
             pdf_SetReplaceExisting(0);
-            buildDocument();
+            BuildDocument();
             if (before) {
-                writeFile(path, previousContent);
+                WriteFile(path, previousContent);
             } else {
                 pdf_SetSaveHookForTesting([&](PdfSaveStep step) {
                     if (step == PdfSaveStep::Committing) {
-                        writeFile(path, previousContent);
+                        WriteFile(path, previousContent);
                     }
                 });
             }
             EXPECT_EQ(pdf_Save(path), 3);
             EXPECT_EQ(pdf_GetErrorMessage(), existsError);
             EXPECT_EQ(pdf_GetErrorSite(), PDF_SITE_SAVE_FILE_EXISTS);
-            EXPECT_EQ(readFile(path), previousContent);
-            EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"out.pdf"});
+            EXPECT_EQ(ReadFile(path), previousContent);
+            EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"out.pdf"});
             pdf_SetSaveHookForTesting({});
         }
 
         fs::remove(path);
-        use(naming);
-        buildDocument();
+        Use(naming);
+        BuildDocument();
         pdf_SetSaveHookForTesting([&](PdfSaveStep step) {
             if (step == PdfSaveStep::Committing) {
-                writeFile(path, previousContent);
+                WriteFile(path, previousContent);
             }
         });
         EXPECT_EQ(pdf_Save(path), 0);
-        EXPECT_EQ(readFile(path).substr(0, 8), "%PDF-1.5");
+        EXPECT_EQ(ReadFile(path).substr(0, 8), "%PDF-1.5");
         pdf_SetSaveHookForTesting({});
     }
 }
@@ -132,11 +135,11 @@ TEST_F(PdfSaveNamingTest, FileThatAppearsMeanwhile) {
 // removes what has a name (pdf_RemoveTemporaryFiles) and ends by the signal; a
 // file without a name goes with the process even when nothing can be handled.
 TEST_F(PdfSaveNamingTest, ProcessEndedWhileSaving) {
-    const std::string path = pathFor("out.pdf");
+    const std::string path = PathFor("out.pdf");
     for (const Naming& naming : namings) {
         for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
             SCOPED_TRACE(std::string(naming.name) + ", " + strsignal(signal));
-            writeFile(path, previousContent);
+            WriteFile(path, previousContent);
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
             const pid_t child = ::fork();
@@ -152,8 +155,8 @@ TEST_F(PdfSaveNamingTest, ProcessEndedWhileSaving) {
                 for (const int handled : {SIGTERM, SIGINT, SIGHUP}) {
                     sigaction(handled, &action, nullptr);
                 }
-                use(naming);
-                buildDocument();
+                Use(naming);
+                BuildDocument();
                 pdf_SetSaveHookForTesting([&](PdfSaveStep step) {
                     if (step == PdfSaveStep::Writing) {
                         (void)!::write(ready[1], "w", 1);
@@ -170,13 +173,13 @@ TEST_F(PdfSaveNamingTest, ProcessEndedWhileSaving) {
             ASSERT_EQ(::read(ready[0], &byte, 1), 1);
             ::close(ready[0]);
             // The test means something only if the save is under way.
-            EXPECT_EQ(folderEntries(folder).size(), naming.unnamedFiles ? 1u : 2u);
+            EXPECT_EQ(FolderEntries(folder).size(), naming.unnamedFiles ? 1u : 2u);
             ::kill(child, signal);
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-            EXPECT_EQ(readFile(path), previousContent);
-            const std::vector<std::string> left = folderEntries(folder);
+            EXPECT_EQ(ReadFile(path), previousContent);
+            const std::vector<std::string> left = FolderEntries(folder);
             if (signal == SIGKILL && !naming.unnamedFiles) {
                 // Nothing can remove a named file when the process cannot act.
                 ASSERT_EQ(left.size(), 2u);

@@ -1,5 +1,9 @@
 #include "ExpectedDocuments.h"
-#include "PdfTestSupport.h"
+#include "FileContents.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
@@ -7,23 +11,25 @@
 #include <ostream>
 #include <string>
 
+using namespace testsupport;
+
 namespace {
 
 const std::string jpegStandIn = "JPEGDATA";
 
-const uint8_t* bytesOf(const std::string& text) {
+const uint8_t* BytesOf(const std::string& text) {
     return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-int64_t sizeOf(const std::string& text) {
+int64_t SizeOf(const std::string& text) {
     return static_cast<int64_t>(text.size());
 }
 
 // A 4 x 2 palette PNG whose pixel stream "abcde" is split over two IDAT
 // chunks with a text chunk between them.
-std::string indexedPngStandIn() {
+std::string IndexedPngStandIn() {
     const auto chunk = [](const std::string& type, const std::string& data) {
-        Bytes bytes = pngChunk(type, Bytes(data.begin(), data.end()));
+        Bytes bytes = PngChunk(type, Bytes(data.begin(), data.end()));
         return std::string(bytes.begin(), bytes.end());
     };
     const std::string header("\x00\x00\x00\x04\x00\x00\x00\x02\x08\x03\x00\x00\x00", 13);
@@ -35,19 +41,23 @@ std::string indexedPngStandIn() {
 class PdfSaveTest : public PdfWriterTest {
   protected:
     // Saves, then checks the whole file and that a strict reader accepts it.
-    void expectSavedAs(const std::string& expectedBytes, bool checkWithReader = true) {
-        const std::string path = pathFor("out.pdf");
-        ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
-        EXPECT_EQ(readFile(path), expectedBytes);
+    // Called last in a test, so that a missing reader skips the whole test.
+    void ExpectSavedAs(const std::string& expectedBytes, bool checkWithReader = true) {
         if (checkWithReader) {
-            EXPECT_EQ(qpdfCheckFailure(path), "");
+            DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+        }
+        const std::string path = PathFor("out.pdf");
+        ASSERT_EQ(pdf_Save(path), 0) << pdf_GetErrorMessage();
+        EXPECT_EQ(ReadFile(path), expectedBytes);
+        if (checkWithReader) {
+            EXPECT_TRUE(PassesQpdfCheck(path));
         }
     }
 };
 
 TEST_F(PdfSaveTest, DocumentWithoutPagesNamesNoPageToOpen) {
     pdf_Create(1, "", 2);
-    expectSavedAs(expected::noPage);
+    ExpectSavedAs(expected::noPage);
 }
 
 TEST_F(PdfSaveTest, JpegPageWithHeaderCell) {
@@ -58,36 +68,36 @@ TEST_F(PdfSaveTest, JpegPageWithHeaderCell) {
     pdf_SetDisplayMode(2, 1);
     pdf_SetFont("Helvetica", 10);
     pdf_AddPage(-1, "");
-    pdf_ImageFromMem("Photo (1).jpg", 1, 1, bytesOf(jpegStandIn), sizeOf(jpegStandIn),
+    pdf_ImageFromMem("Photo (1).jpg", 1, 1, BytesOf(jpegStandIn), SizeOf(jpegStandIn),
                      pdf_PointsToMillimetres(100), pdf_PointsToMillimetres(50), 10, 20, 100, 50);
     pdf_SetXY(10, 10);
     pdf_Cell(190, 10, "Photo (1).jpg", 1, 2);
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
     // The stand-in JPEG data does not decode, so only the bytes are checked here.
-    expectSavedAs(expected::jpegWithHeader, false);
+    ExpectSavedAs(expected::jpegWithHeader, false);
     EXPECT_EQ(pdf_GetErrorMessage(), "");
 }
 
 TEST_F(PdfSaveTest, IndexedPngKeepsOnlyPixelStreamAndPalette) {
-    const std::string png = indexedPngStandIn();
+    const std::string png = IndexedPngStandIn();
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "4.00,2.00");
-    ASSERT_EQ(pdf_ImageFromMem("dots.png", 2, 2, bytesOf(png), sizeOf(png), 4, 2, 0, 0, 4, 2), 0)
+    ASSERT_EQ(pdf_ImageFromMem("dots.png", 2, 2, BytesOf(png), SizeOf(png), 4, 2, 0, 0, 4, 2), 0)
         << pdf_GetErrorMessage();
     // The stand-in pixel stream does not inflate, so only the bytes are checked here.
-    expectSavedAs(expected::indexedPng, false);
+    ExpectSavedAs(expected::indexedPng, false);
 }
 
 TEST_F(PdfSaveTest, SameImageOnTwoPagesIsStoredOnce) {
     const std::string other = "XXXX";
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "30.00,20.00");
-    pdf_ImageFromMem("a.jpg", 1, 1, bytesOf(jpegStandIn), sizeOf(jpegStandIn), 30, 20, 0, 0, 30,
+    pdf_ImageFromMem("a.jpg", 1, 1, BytesOf(jpegStandIn), SizeOf(jpegStandIn), 30, 20, 0, 0, 30,
                      20);
     pdf_AddPage(2, "30.00,20.00");
-    pdf_ImageFromMem("a.jpg", 1, 1, bytesOf(other), sizeOf(other), 99, 99, 2.5f, 2.5f, 15, 10);
+    pdf_ImageFromMem("a.jpg", 1, 1, BytesOf(other), SizeOf(other), 99, 99, 2.5f, 2.5f, 15, 10);
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
-    expectSavedAs(expected::twoPagesOneImage, false);
+    ExpectSavedAs(expected::twoPagesOneImage, false);
 }
 
 struct StartUpMode {
@@ -106,7 +116,7 @@ TEST_P(PdfStartUpModeTest, CatalogOpensAsAsked) {
     pdf_Create(1, "100.00,50.00", 1);
     pdf_SetDisplayMode(GetParam().zoomMode, 1);
     pdf_AddPage(-1, "");
-    expectSavedAs(GetParam().file);
+    ExpectSavedAs(GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PdfStartUpModeTest,
@@ -124,30 +134,31 @@ TEST_F(PdfSaveTest, ModesOutsideTheirRangeKeepTheCurrentOnes) {
     pdf_SetDisplayMode(0, 3);
     pdf_SetDisplayMode(5, -1);
     pdf_AddPage(-1, "");
-    expectSavedAs(expected::mode_fullScreen);
+    ExpectSavedAs(expected::mode_fullScreen);
 }
 
 TEST_F(PdfSaveTest, InformationTextsAreEscapedOrWrittenAsUnicode) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     pdf_SetTitle("a(b)c\\d\ne");
     pdf_SetAuthor("\xE2\x82\xAC \xF0\x9F\x98\x80 \xFF");
     pdf_Create(1, "", 1);
-    const std::string path = pathFor("info.pdf");
+    const std::string path = PathFor("info.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
-    const std::string file = readFile(path);
+    const std::string file = ReadFile(path);
     EXPECT_NE(file.find("/Title (a\\(b\\)c\\\\d\ne)\n"), std::string::npos);
     // Euro sign, space, a character outside the basic plane, space, and an
     // invalid byte as the replacement character.
     EXPECT_NE(file.find("/Author <FEFF20AC0020D83DDE000020FFFD>\n"), std::string::npos);
     EXPECT_EQ(file.find("/Creator"), std::string::npos);
-    EXPECT_EQ(qpdfCheckFailure(path), "");
+    EXPECT_TRUE(PassesQpdfCheck(path));
 }
 
 TEST_F(PdfSaveTest, ImageDataIsReleasedOnceWritten) {
-    const std::string png = indexedPngStandIn();
+    const std::string png = IndexedPngStandIn();
     pdf_Create(1, "", 1);
     pdf_AddPage(1, "4,2");
-    pdf_ImageFromMem("dots.png", 2, 2, bytesOf(png), sizeOf(png), 4, 2, 0, 0, 4, 2);
-    ASSERT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+    pdf_ImageFromMem("dots.png", 2, 2, BytesOf(png), SizeOf(png), 4, 2, 0, 0, 4, 2);
+    ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
     const PdfImage& image = *ipf_Document().images.front();
     EXPECT_EQ(image.data.bytes, nullptr);
     EXPECT_EQ(image.palette->data.bytes, nullptr);

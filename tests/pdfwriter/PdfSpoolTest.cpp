@@ -1,17 +1,21 @@
-#include "PdfTestSupport.h"
+#include "FileContents.h"
+#include "JpegFixtures.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "PdfWriterTest.h"
+#include "PngFixtures.h"
+#include "SizeLimitedChild.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -20,7 +24,7 @@ namespace fs = std::filesystem;
 // Where a test's image data waits for the save.
 enum class Keeping { Memory, UnnamedSpool, NamedSpool };
 
-const char* nameOf(Keeping keeping) {
+const char* NameOf(Keeping keeping) {
     switch (keeping) {
     case Keeping::Memory:
         return "in memory";
@@ -32,16 +36,16 @@ const char* nameOf(Keeping keeping) {
     return "";
 }
 
-const Keeping allKeepings[] = {Keeping::Memory, Keeping::UnnamedSpool, Keeping::NamedSpool};
+const Keeping kAllKeepings[] = {Keeping::Memory, Keeping::UnnamedSpool, Keeping::NamedSpool};
 
-std::string message(const std::string& text, const std::string& operation, int site) {
+std::string Message(const std::string& text, const std::string& operation, int site) {
     return text + "\r\n\r\nin " + operation + "() on line " + std::to_string(site) + ".\r\n";
 }
 
 class PdfSpoolTest : public PdfWriterTest {
   protected:
     // A fresh document whose image data is kept as asked.
-    void start(Keeping keeping, bool copyOffload = true) {
+    void Start(Keeping keeping, bool copyOffload = true) {
         pdf_Reset();
         pdf_DisableUnnamedFilesForTesting(keeping == Keeping::NamedSpool);
         pdf_DisableCopyOffloadForTesting(!copyOffload);
@@ -52,27 +56,27 @@ class PdfSpoolTest : public PdfWriterTest {
         pdf_Create(1, "", 1);
     }
 
-    std::string source(const std::string& name, const std::string& bytes) {
-        const std::string path = pathFor(name);
-        writeFile(path, bytes);
+    std::string Source(const std::string& name, const std::string& bytes) {
+        const std::string path = PathFor(name);
+        WriteFile(path, bytes);
         return path;
     }
 };
 
 // A JPEG of noise: large for its size in pixels, and unlike any other.
-std::string jpegOfNoise(int width, int height, int seed) {
+std::string JpegOfNoise(int width, int height, int seed) {
     Pixels pixels{width, height, 3, Bytes(static_cast<size_t>(width) * height * 3)};
     uint32_t state = static_cast<uint32_t>(seed) * 2654435761u;
     for (uint8_t& sample : pixels.samples) {
         state = state * 1103515245u + 12345u;
         sample = static_cast<uint8_t>(state >> 24);
     }
-    const Bytes jpeg = makeJpeg(pixels, 100);
+    const Bytes jpeg = MakeJpeg(pixels, 100);
     return std::string(jpeg.begin(), jpeg.end());
 }
 
 // Bytes that no two images share, so that a misplaced range shows.
-std::string patterned(size_t size, int seed) {
+std::string Patterned(size_t size, int seed) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 17) % 251);
@@ -83,15 +87,16 @@ std::string patterned(size_t size, int seed) {
 // Every form of image data, saved once per way of keeping it: the files are
 // the same to the byte, and nothing of the spool shows in the folder.
 TEST_F(PdfSpoolTest, FilesAreTheSameWhereverTheDataWaited) {
-    const std::string large = jpegOfNoise(1200, 900, 1); // above the output's buffer
-    const std::string small = jpegOfNoise(40, 30, 2);
-    const std::string framedJpeg = jpegOfNoise(300, 200, 3);
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    const std::string large = JpegOfNoise(1200, 900, 1); // above the output's buffer
+    const std::string small = JpegOfNoise(40, 30, 2);
+    const std::string framedJpeg = JpegOfNoise(300, 200, 3);
     const std::string framed = "HEAD" + framedJpeg + "TAIL";
-    const std::string jpegPath = source("large.bin", large);
-    const std::string framedPath = source("framed.bin", framed);
+    const std::string jpegPath = Source("large.bin", large);
+    const std::string framedPath = Source("framed.bin", framed);
     const auto framedLength = static_cast<int64_t>(framedJpeg.size());
-    const Bytes png = makePng({3, 2, 3, Bytes(18, 0x80)}, {});
-    Bytes paletted = makePng({2, 2, 1, Bytes{0, 1, 1, 0}}, {3, Bytes{255, 0, 0, 0, 0, 255}});
+    const Bytes png = MakePng({3, 2, 3, Bytes(18, 0x80)}, {});
+    Bytes paletted = MakePng({2, 2, 1, Bytes{0, 1, 1, 0}}, {3, Bytes{255, 0, 0, 0, 0, 255}});
     const auto build = [&] {
         const auto* smallBytes = reinterpret_cast<const uint8_t*>(small.data());
         pdf_AddPage(1, "40,30");
@@ -109,43 +114,43 @@ TEST_F(PdfSpoolTest, FilesAreTheSameWhereverTheDataWaited) {
                          2, 2, 0, 0, 20, 20);
         // Reused by name: the path is not even opened.
         pdf_AddPage(1, "40,30");
-        pdf_ImageFromFile("large.jpg", 1, 1, pathFor("gone.bin"), 0, -1, 1, 1, 0, 0, 40, 30);
+        pdf_ImageFromFile("large.jpg", 1, 1, PathFor("gone.bin"), 0, -1, 1, 1, 0, 0, 40, 30);
     };
 
-    start(Keeping::Memory);
+    Start(Keeping::Memory);
     build();
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
-    ASSERT_EQ(pdf_Save(pathFor("reference.pdf")), 0) << pdf_GetErrorMessage();
-    const std::string reference = readFile(pathFor("reference.pdf"));
+    ASSERT_EQ(pdf_Save(PathFor("reference.pdf")), 0) << pdf_GetErrorMessage();
+    const std::string reference = ReadFile(PathFor("reference.pdf"));
     ASSERT_NE(reference.find(large), std::string::npos);
     ASSERT_NE(reference.find("stream\n" + framedJpeg + "\nendstream"), std::string::npos);
-    EXPECT_EQ(qpdfCheckFailure(pathFor("reference.pdf")), "");
+    EXPECT_TRUE(PassesQpdfCheck(PathFor("reference.pdf")));
 
     for (const Keeping keeping : {Keeping::UnnamedSpool, Keeping::NamedSpool}) {
         for (const bool copyOffload : {true, false}) {
-            SCOPED_TRACE(std::string(nameOf(keeping)) + (copyOffload ? "" : ", read and written"));
-            start(keeping, copyOffload);
+            SCOPED_TRACE(std::string(NameOf(keeping)) + (copyOffload ? "" : ", read and written"));
+            Start(keeping, copyOffload);
             build();
             ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
             for (const auto& image : ipf_Document().images) {
                 EXPECT_EQ(image->data.bytes, nullptr) << image->name << " waits in memory";
                 EXPECT_GE(image->data.spoolOffset, 0) << image->name;
             }
-            EXPECT_EQ(folderEntries(folder),
+            EXPECT_EQ(FolderEntries(folder),
                       (std::vector<std::string>{"framed.bin", "large.bin", "reference.pdf"}));
-            ASSERT_EQ(pdf_Save(pathFor("spooled.pdf")), 0) << pdf_GetErrorMessage();
-            EXPECT_EQ(readFile(pathFor("spooled.pdf")), reference);
+            ASSERT_EQ(pdf_Save(PathFor("spooled.pdf")), 0) << pdf_GetErrorMessage();
+            EXPECT_EQ(ReadFile(PathFor("spooled.pdf")), reference);
             EXPECT_EQ(ipf_Document().spool, nullptr) << "the spool goes with the save";
-            fs::remove(pathFor("spooled.pdf"));
+            fs::remove(PathFor("spooled.pdf"));
         }
     }
 }
 
 TEST_F(PdfSpoolTest, SpoolGivesBackItsDiskSpaceDuringTheSave) {
-    start(Keeping::UnnamedSpool);
-    const std::string data = patterned(4'000'000, 4);
+    Start(Keeping::UnnamedSpool);
+    const std::string data = Patterned(4'000'000, 4);
     pdf_AddPage(1, "10,10");
-    pdf_ImageFromFile("a.jpg", 1, 1, source("a.bin", data), 0, -1, 1, 1, 0, 0, 10, 10);
+    pdf_ImageFromFile("a.jpg", 1, 1, Source("a.bin", data), 0, -1, 1, 1, 0, 0, 10, 10);
     const int spool = ipf_Document().spool->descriptor();
     struct stat before {};
     ASSERT_EQ(::fstat(spool, &before), 0);
@@ -155,13 +160,13 @@ TEST_F(PdfSpoolTest, SpoolGivesBackItsDiskSpaceDuringTheSave) {
             ::fstat(spool, &atCommit);
         }
     });
-    ASSERT_EQ(pdf_Save(pathFor("out.pdf")), 0);
+    ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
     EXPECT_GE(before.st_blocks * 512, 4'000'000);
     EXPECT_LT(atCommit.st_blocks * 512, 100'000) << "the copied data is still on disk twice";
 }
 
 TEST_F(PdfSpoolTest, ImageFromFileFailures) {
-    const std::string path = source("data.bin", "0123456789");
+    const std::string path = Source("data.bin", "0123456789");
     const struct {
         const char* name;
         int kind;
@@ -174,39 +179,39 @@ TEST_F(PdfSpoolTest, ImageFromFileFailures) {
     } cases[] = {
         {"PNG data is walked in memory only", 2, 1, path, 0, -1, 2, 1343},
         {"JPEG is RGB", 1, 3, path, 0, -1, 2, 1354},
-        {"missing file", 1, 1, pathFor("missing.bin"), 0, -1, 4, 1387},
+        {"missing file", 1, 1, PathFor("missing.bin"), 0, -1, 4, 1387},
         {"a folder", 1, 1, folder.string(), 0, -1, 4, 1387},
         {"range past the end", 1, 1, path, 4, 7, 4, 1387},
         {"nothing from offset on", 1, 1, path, 10, -1, 1, 1387},
         {"empty range", 1, 1, path, 2, 0, 1, 1387},
     };
     const std::string texts[] = {"", "Out of memory", "Invalid parameters", "", "File I/O error"};
-    for (const Keeping keeping : allKeepings) {
+    for (const Keeping keeping : kAllKeepings) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(nameOf(keeping)) + ": " + c.name);
-            start(keeping);
+            SCOPED_TRACE(std::string(NameOf(keeping)) + ": " + c.name);
+            Start(keeping);
             pdf_AddPage(1, "10,10");
             EXPECT_EQ(pdf_ImageFromFile("x.jpg", c.kind, c.colour, c.path, c.offset, c.length, 1, 1,
                                         0, 0, 1, 1),
                       c.code);
-            EXPECT_EQ(pdf_GetErrorMessage(), message(texts[c.code], "pdf_ImageFromFile", c.site));
+            EXPECT_EQ(pdf_GetErrorMessage(), Message(texts[c.code], "pdf_ImageFromFile", c.site));
             // Nothing that failed may reach a file.
-            EXPECT_EQ(pdf_Save(pathFor("out.pdf")), c.site == 1387 ? 2 : 0);
+            EXPECT_EQ(pdf_Save(PathFor("out.pdf")), c.site == 1387 ? 2 : 0);
         }
         // The allocation hook reaches the record and the data in every form.
         for (const auto& [nth, site] : {std::pair{1, 1369}, std::pair{2, 1387}}) {
-            start(keeping);
+            Start(keeping);
             pdf_AddPage(1, "10,10");
             pdf_FailAllocationForTesting(nth);
             EXPECT_EQ(pdf_ImageFromFile("x.jpg", 1, 1, path, 0, -1, 1, 1, 0, 0, 1, 1), 1);
-            EXPECT_EQ(pdf_GetErrorMessage(), message("Out of memory", "pdf_ImageFromFile", site));
+            EXPECT_EQ(pdf_GetErrorMessage(), Message("Out of memory", "pdf_ImageFromFile", site));
         }
     }
 }
 
 TEST_F(PdfSpoolTest, FolderThatTakesNoSpoolKeepsTheDataInMemory) {
     pdf_Reset();
-    pdf_SetSpoolFolder(pathFor("no such folder"));
+    pdf_SetSpoolFolder(PathFor("no such folder"));
     EXPECT_EQ(ipf_Document().spool, nullptr);
     pdf_SetSpoolFolder("");
     EXPECT_EQ(ipf_Document().spool, nullptr);
@@ -215,49 +220,29 @@ TEST_F(PdfSpoolTest, FolderThatTakesNoSpoolKeepsTheDataInMemory) {
     const uint8_t bytes[] = {1, 2, 3};
     ASSERT_EQ(pdf_ImageFromMem("a.jpg", 1, 1, bytes, 3, 1, 1, 0, 0, 1, 1), 0);
     EXPECT_NE(ipf_Document().images.front()->data.bytes, nullptr);
-    EXPECT_EQ(pdf_Save(pathFor("out.pdf")), 0);
-}
-
-// Runs action in a child whose files may grow to limit bytes, as on a disk
-// that fills up; the child's exit status, or -1.
-template <typename Action> int withFileSizeLimit(rlim_t limit, Action action) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        ::_exit(action());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+    EXPECT_EQ(pdf_Save(PathFor("out.pdf")), 0);
 }
 
 // The data fits the spool, but the file with it does not fit the disk.
 TEST_F(PdfSpoolTest, DiskThatFillsDuringTheSaveKeepsThePreviousFile) {
-    const std::string path = pathFor("out.pdf");
-    const std::string data = patterned(2'000'000, 5);
-    const std::string sourcePath = source("photo.bin", data);
-    for (const Keeping keeping : allKeepings) {
+    const std::string path = PathFor("out.pdf");
+    const std::string data = Patterned(2'000'000, 5);
+    const std::string sourcePath = Source("photo.bin", data);
+    for (const Keeping keeping : kAllKeepings) {
         for (const bool copyOffload : {true, false}) {
-            SCOPED_TRACE(std::string(nameOf(keeping)) + (copyOffload ? "" : ", read and written"));
-            writeFile(path, "previous");
-            const int status = withFileSizeLimit(data.size() + 100, [&] {
-                start(keeping, copyOffload);
+            SCOPED_TRACE(std::string(NameOf(keeping)) + (copyOffload ? "" : ", read and written"));
+            WriteFile(path, "previous");
+            const ChildResult saved = RunWithFileSizeLimit(data.size() + 100, [&] {
+                Start(keeping, copyOffload);
                 pdf_AddPage(1, "10,10");
-                if (pdf_ImageFromFile("a.jpg", 1, 1, sourcePath, 0, -1, 1, 1, 0, 0, 1, 1) != 0) {
-                    return 2;
-                }
-                const bool reported =
-                    pdf_Save(path) == 4 &&
-                    pdf_GetErrorMessage() == message("File I/O error", "pdf_Save", 1212);
-                return reported ? 0 : 1;
+                // The data must fit the spool for the save to meet the full disk.
+                return pdf_ImageFromFile("a.jpg", 1, 1, sourcePath, 0, -1, 1, 1, 0, 0, 1, 1) == 0 &&
+                       pdf_Save(path) == 4 &&
+                       pdf_GetErrorMessage() == Message("File I/O error", "pdf_Save", 1212);
             });
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(readFile(path), "previous");
-            EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"out.pdf", "photo.bin"}));
+            EXPECT_EQ(saved, ChildResult::Succeeded);
+            EXPECT_EQ(ReadFile(path), "previous");
+            EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"out.pdf", "photo.bin"}));
         }
     }
 }

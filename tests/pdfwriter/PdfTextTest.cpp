@@ -1,4 +1,4 @@
-#include "PdfTestSupport.h"
+#include "PdfWriterTest.h"
 
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
@@ -9,12 +9,12 @@ namespace {
 
 class PdfTextTest : public PdfWriterTest {
   protected:
-    void start(int unit, const std::string& font = "Helvetica", int64_t size = 10) {
+    void Start(int unit, const std::string& font = "Helvetica", int64_t size = 10) {
         pdf_Create(1, "", unit);
         pdf_SetFont(font, size);
         pdf_AddPage(1, "600,800");
     }
-    const PdfContent& content() const { return *ipf_Document().currentPage->content; }
+    const PdfContent& Content() const { return *ipf_Document().currentPage->content; }
 };
 
 TEST_F(PdfTextTest, FontNames) {
@@ -33,7 +33,7 @@ TEST_F(PdfTextTest, FontNames) {
 }
 
 TEST_F(PdfTextTest, StringWidths) {
-    start(1);
+    Start(1);
     EXPECT_FLOAT_EQ(pdf_GetStringWidth(""), 0);
     EXPECT_FLOAT_EQ(pdf_GetStringWidth("A"), 6.67f);
     EXPECT_FLOAT_EQ(pdf_GetStringWidth("@\xC3\x97"), 10.15f + 5.84f); // widest code, multiply sign
@@ -42,7 +42,7 @@ TEST_F(PdfTextTest, StringWidths) {
     pdf_SetFont("Courier", 10);
     EXPECT_FLOAT_EQ(pdf_GetStringWidth("abc"), 18);
     pdf_Reset();
-    start(2, "Courier", 10);
+    Start(2, "Courier", 10);
     EXPECT_FLOAT_EQ(pdf_GetStringWidth("abc"), 18 / 2.8346457f);
 }
 
@@ -71,12 +71,12 @@ TEST_F(PdfTextTest, CellOperators) {
     };
     for (const auto& c : cases) {
         pdf_Reset();
-        start(c.unit);
+        Start(c.unit);
         pdf_SetXY(c.x, c.y);
         pdf_Cell(c.width, c.height, "old text", 1, 1);
         EXPECT_EQ(pdf_Cell(c.width, c.height, c.text, c.border, c.alignment), 0) << c.name;
-        EXPECT_EQ(content().textOperators, c.ops) << c.name;
-        EXPECT_EQ(content().fontOperators, "BT /F1 10.00 Tf ET") << c.name;
+        EXPECT_EQ(Content().textOperators, c.ops) << c.name;
+        EXPECT_EQ(Content().fontOperators, "BT /F1 10.00 Tf ET") << c.name;
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(PdfTextTest, CellNeedsAPageAndAFont) {
     pdf_AddPage(1, "10,10");
     EXPECT_EQ(pdf_Cell(10, 10, "x", 0, 1), 2);
     EXPECT_EQ(pdf_GetErrorMessage(), "Invalid parameters\r\n\r\nin pdf_Cell() on line 1151.\r\n");
-    EXPECT_EQ(content().textOperators, "");
+    EXPECT_EQ(Content().textOperators, "");
 }
 
 TEST_F(PdfTextTest, SettersMayComeBeforeCreate) {

@@ -2,6 +2,8 @@
 #include "platform/MessageCapture.h"
 #include "platform/SystemError.h"
 
+#include "QtFileContents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -78,17 +80,12 @@ TEST(SystemError, FileCreationProblemsInTheSystemsWords) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString existing = dir.filePath("old.pdf");
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("kept");
-    file.close();
+    ASSERT_TRUE(testsupport::WriteFile(existing, "kept"));
 
     EXPECT_EQ(platform::FileCreationProblem(dir.filePath("new.pdf")), QString());
     EXPECT_FALSE(QFile::exists(dir.filePath("new.pdf")));
     EXPECT_EQ(platform::FileCreationProblem(existing), QString());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "kept");
-    file.close();
+    EXPECT_EQ(testsupport::ReadFile(existing), "kept");
     EXPECT_EQ(platform::FileCreationProblem(dir.filePath("none/new.pdf")),
               platform::SystemErrorText(ENOENT));
     EXPECT_EQ(platform::FileCreationProblem(dir.path()), platform::SystemErrorText(EISDIR));

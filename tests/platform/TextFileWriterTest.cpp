@@ -1,42 +1,22 @@
 #include "platform/TextFileWriter.h"
 
-#include <QDir>
-#include <QFile>
+#include "QtFileContents.h"
+#include "SizeLimitedChild.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdint>
+
+using namespace testsupport;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList Entries(const QTemporaryDir& dir) {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-// Runs the write in a child whose files may grow to `limit` bytes at most,
-// which stands in for a full disk (the tests run as root, whom a read-only
-// folder does not stop). 0: the write reported success, 1: failure.
-int WriteWithFileSizeLimit(rlim_t limit, const QString& path, const QByteArray& bytes) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fileSize);
-        _exit(platform::WriteTextFileAtomically(path, bytes) ? 0 : 1);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+// The write in a child whose files may grow to `limit` bytes at most, as on a
+// full disk.
+ChildResult WriteWithFileSizeLimit(uint64_t limit, const QString& path, const QByteArray& bytes) {
+    return RunWithFileSizeLimit(limit,
+                                [&] { return platform::WriteTextFileAtomically(path, bytes); });
 }
 
 TEST(TextFileWriterTest, ReplacesTheFileWithExactlyTheBytes) {
@@ -46,11 +26,11 @@ TEST(TextFileWriterTest, ReplacesTheFileWithExactlyTheBytes) {
     const QByteArray bytes("line one\r\nline \xC3\xA9\r\n");
     QString error;
     ASSERT_TRUE(platform::WriteTextFileAtomically(path, bytes, &error)) << error.toStdString();
-    EXPECT_EQ(ReadAll(path), bytes);
-    EXPECT_EQ(Entries(dir), QStringList{"out.txt"});
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{"out.txt"});
 
     ASSERT_TRUE(platform::WriteTextFileAtomically(path, QByteArray()));
-    EXPECT_EQ(ReadAll(path), QByteArray());
+    EXPECT_EQ(ReadFile(path), QByteArray());
 }
 
 TEST(TextFileWriterTest, MissingFolderFailsWithAReason) {
@@ -58,7 +38,7 @@ TEST(TextFileWriterTest, MissingFolderFailsWithAReason) {
     QString error;
     EXPECT_FALSE(platform::WriteTextFileAtomically(dir.filePath("none/out.txt"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(Entries(dir).isEmpty());
+    EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
 }
 
 // A small file fails only when the buffer is flushed; a large one goes to the
@@ -66,7 +46,7 @@ TEST(TextFileWriterTest, MissingFolderFailsWithAReason) {
 TEST(TextFileWriterTest, WriteCutShortLeavesTheOldFileWhole) {
     struct Case {
         const char* name;
-        rlim_t limit;
+        uint64_t limit;
         qsizetype size;
     };
     const Case cases[] = {{"small", 100, 1000}, {"large", 64 * 1024, 1024 * 1024}};
@@ -76,9 +56,10 @@ TEST(TextFileWriterTest, WriteCutShortLeavesTheOldFileWhole) {
         const QString path = dir.filePath("out.txt");
         const QByteArray old("previous\r\n");
         ASSERT_TRUE(platform::WriteTextFileAtomically(path, old));
-        EXPECT_EQ(WriteWithFileSizeLimit(c.limit, path, QByteArray(c.size, 'a')), 1);
-        EXPECT_EQ(ReadAll(path), old);
-        EXPECT_EQ(Entries(dir), QStringList{"out.txt"});
+        EXPECT_EQ(WriteWithFileSizeLimit(c.limit, path, QByteArray(c.size, 'a')),
+                  ChildResult::Failed);
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList{"out.txt"});
     }
 }
 

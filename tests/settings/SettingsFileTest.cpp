@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "QtFileContents.h"
 #include "SizeLimitedChild.h"
 #include "settings/DirectoryPath.h"
 #include "settings/SettingsKeys.h"
@@ -11,6 +12,8 @@
 
 #include <initializer_list>
 #include <string>
+
+using namespace testsupport;
 
 namespace {
 
@@ -25,16 +28,6 @@ QByteArray CrlfLines(std::initializer_list<const char*> lines) {
     return out;
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 class SettingsFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -45,7 +38,7 @@ class SettingsFileTest : public ::testing::Test {
     void TearDown() override { SetSettingsFilePath({}); }
 
     Settings Load(const QByteArray& bytes) {
-        EXPECT_TRUE(WriteAll(m_path, bytes));
+        EXPECT_TRUE(WriteFile(m_path, bytes));
         return LoadSettings(kDisplay);
     }
 
@@ -339,9 +332,9 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     WindowGeometry window;
     window.current = {20, 30, 640, 480};
     ASSERT_TRUE(SaveSettings(Settings{}, window));
-    EXPECT_EQ(ReadAll(m_path), WithLaterKeys(CrlfLines({"ApplyOrientation = 1",
-                                                        "TransparencyMode = 3", "Bookmarks = 0"}),
-                                             CrlfLines({"NaturalSort = 1"})));
+    EXPECT_EQ(ReadFile(m_path), WithLaterKeys(CrlfLines({"ApplyOrientation = 1",
+                                                         "TransparencyMode = 3", "Bookmarks = 0"}),
+                                              CrlfLines({"NaturalSort = 1"})));
 }
 
 TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
@@ -352,7 +345,7 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     settings.Bookmarks = 0;
     WindowGeometry window;
     ASSERT_TRUE(SaveSettings(settings, window));
-    const QByteArray saved = ReadAll(m_path);
+    const QByteArray saved = ReadFile(m_path);
     EXPECT_EQ(saved, WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
                                               "Bookmarks = 0"}),
                                    CrlfLines({"NaturalSort = 0"})));
@@ -363,7 +356,7 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     }
     EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
     // A file of the first release loads them with the defaults of today.
-    ASSERT_TRUE(WriteAll(m_path, CrlfLines(kFirstReleaseDefaults)));
+    ASSERT_TRUE(WriteFile(m_path, CrlfLines(kFirstReleaseDefaults)));
     ExpectAllFieldsEqual(LoadSettings(kDisplay), Settings{});
 }
 
@@ -432,7 +425,7 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "MemoryLoad = 1", "ShowSizeCondensed = 1", "SortIncludingPath = 0",
                    "Preprocessing = 1", "DocTitleFromFileName = 0", "DeleteLogIfSuccessful = 0",
                    "EnableSubFolders = 0", "JpgNoRecompression = 0", "NaturalSort = 1"});
-    EXPECT_EQ(ReadAll(m_path), expected);
+    EXPECT_EQ(ReadFile(m_path), expected);
 }
 
 TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged) {
@@ -483,7 +476,7 @@ TEST_F(SettingsFileTest, SaveCreatesTheConfigurationFolder) {
 }
 
 TEST_F(SettingsFileTest, SaveThatCannotCreateTheFileFails) {
-    ASSERT_TRUE(WriteAll(m_dir.filePath("plain"), "x"));
+    ASSERT_TRUE(WriteFile(m_dir.filePath("plain"), "x"));
     SetSettingsFilePath(m_dir.filePath("plain/duzere.ini"));
     QString error;
     EXPECT_FALSE(SaveSettings(Settings{}, WindowGeometry{}, &error));
@@ -492,14 +485,13 @@ TEST_F(SettingsFileTest, SaveThatCannotCreateTheFileFails) {
 
 TEST_F(SettingsFileTest, SaveThatCannotCompleteLeavesTheOldFileWhole) {
     const QByteArray old = "[General]\r\nOpenPdf = 1\r\n";
-    ASSERT_TRUE(WriteAll(m_path, old));
+    ASSERT_TRUE(WriteFile(m_path, old));
     // The new file is about 1 KiB; the limit stops it part way.
-    const int result =
+    const ChildResult result =
         RunWithFileSizeLimit(200, [] { return SaveSettings(Settings{}, WindowGeometry{}); });
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(ReadAll(m_path), old);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("duzere.ini")});
+    EXPECT_EQ(result, ChildResult::Failed);
+    EXPECT_EQ(ReadFile(m_path), old);
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("duzere.ini")});
 }
 
 TEST_F(SettingsFileTest, FilePathCanBeOverriddenAndDefaultsToTheUserFolder) {

@@ -1,0 +1,81 @@
+#include "PdfWriterTest.h"
+
+#include "pdfwriter/PdfDocument.h"
+#include "pdfwriter/PdfWriter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+PdfClockReading FixedClockReading() {
+    PdfClockReading reading;
+    reading.year = 2024;
+    reading.month = 3;
+    reading.day = 5;
+    reading.hour = 14;
+    reading.minute = 7;
+    reading.second = 9;
+    reading.hasTimeZone = true;
+    reading.offsetMinutesEastOfUtc = 60;
+    return reading;
+}
+
+void PdfWriterTest::SetUp() {
+    pdf_Reset();
+    pdf_SetClockForTesting(FixedClockReading);
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder = fs::temp_directory_path() / ("duzere-pdfwriter-" + std::to_string(::getpid())) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    SpoolForTheSuite();
+}
+
+void PdfWriterTest::SpoolForTheSuite() {
+    const std::string mode = SuiteSpoolMode();
+    if (mode.empty()) {
+        return;
+    }
+    pdf_DisableUnnamedFilesForTesting(mode == "named");
+    pdf_SetSpoolFolder(folder.string());
+}
+
+std::string SuiteSpoolMode() {
+    const char* mode = std::getenv("DUZERE_PDF_TEST_SPOOL");
+    return mode == nullptr ? std::string() : std::string(mode);
+}
+
+void PdfWriterTest::TearDown() {
+    pdf_SetClockForTesting({});
+    pdf_FailAllocationForTesting(0);
+    pdf_SetFileSizeLimitForTesting(0);
+    pdf_DisableUnnamedFilesForTesting(false);
+    pdf_DisableCopyOffloadForTesting(false);
+    pdf_SetSaveHookForTesting({});
+    pdf_Reset();
+    if (!HasFailure()) {
+        fs::remove_all(folder);
+    }
+}
+
+std::string PdfWriterTest::PathFor(const std::string& name) const {
+    return (folder / name).string();
+}
+
+testsupport::Bytes BlockBytes(const PdfDataBlock& block) {
+    if (block.bytes) {
+        return testsupport::Bytes(block.bytes.get(), block.bytes.get() + block.size);
+    }
+    testsupport::Bytes bytes(static_cast<size_t>(std::max<int64_t>(block.size, 0)));
+    const PdfSpool* spool = ipf_Document().spool.get();
+    if (block.spoolOffset < 0 || spool == nullptr ||
+        ::pread(spool->descriptor(), bytes.data(), bytes.size(), block.spoolOffset) !=
+            static_cast<ssize_t>(bytes.size())) {
+        return {};
+    }
+    return bytes;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// Readers of the build log a run left behind.
+
+#include "QtFileContents.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// The lines of a build log, without their CR LF ends.
+QStringList LogLines(const QString& logPath);
+// The log's lines of the items: pages, skipped and missing files.
+QStringList ItemLines(const QStringList& logLines);
+// Checks the counters and the verdict at the end of a log's summary.
+testing::AssertionResult HasSummary(const QStringList& logLines, int processed, int skipped,
+                                    int missing);
+
+} // namespace testsupport

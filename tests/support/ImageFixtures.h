@@ -1,0 +1,30 @@
+#pragma once
+
+// Image files put together byte by byte for the imaging tests, where no tool
+// writes the layout a test needs, and the conversions between the byte types
+// of the plain and the Qt helpers.
+
+#include "Pixels.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+// The bytes of a fixture of tests/data/imaging (see TestData.h).
+QByteArray ReadImagingFixture(const std::string& name);
+
+QByteArray AsQByteArray(const Bytes& bytes);
+Bytes AsBytes(const QByteArray& bytes);
+
+QByteArray Le16(uint16_t value);
+QByteArray Le32(uint32_t value);
+
+// An uncompressed 8-bit grey TIFF whose directory comes before its one strip;
+// nextDirectory is the offset written for the following directory (0: none).
+// A claimed giant gets a token strip: its header is what is tested.
+QByteArray MakeTiff(uint32_t width, uint32_t height, uint32_t nextDirectory);
+
+} // namespace testsupport
