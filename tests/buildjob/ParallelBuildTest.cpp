@@ -1,7 +1,11 @@
 // Pages prepared on several threads: the order, the bytes, Cancel, and the
 // pass-through of PNG data that needs no decoding.
 
-#include "BuildTestSupport.h"
+#include "BuildLogLines.h"
+#include "PdfReaders.h"
+#include "PdfTools.h"
+#include "QtFileContents.h"
+#include "QtPdfReaders.h"
 #include "buildjob/BuildJob.h"
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PreparationQueue.h"
@@ -20,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 
@@ -101,16 +105,14 @@ QByteArray PixelStream(const QByteArray& png) {
 // Page `page` drawn by poppler at four device pixels per image pixel, sampled
 // at the centre of each block: at one to one its smoothing blurs the pixels.
 QImage RenderPageSampled(const QString& pdf, int page) {
-    const QString prefix = pdf + QStringLiteral(".big");
-    const QString number = QString::number(page);
-    RunTool(QStringLiteral("pdftoppm"), {"-r", "288", "-aa", "no", "-aaVector", "no", "-f", number,
-                                         "-l", number, "-singlefile", pdf, prefix});
-    const QImage rendered(prefix + QStringLiteral(".ppm"));
-    QFile::remove(prefix + QStringLiteral(".ppm"));
-    QImage sampled(rendered.width() / 4, rendered.height() / 4, QImage::Format_RGB888);
+    const Pixels rendered = testsupport::RenderPage(pdf.toStdString(), page, {288, false});
+    QImage sampled(rendered.width / 4, rendered.height / 4, QImage::Format_RGB888);
     for (int y = 0; y < sampled.height(); ++y) {
         for (int x = 0; x < sampled.width(); ++x) {
-            sampled.setPixel(x, y, rendered.pixel(4 * x + 2, 4 * y + 2));
+            const size_t at = (size_t(4 * y + 2) * size_t(rendered.width) + size_t(4 * x + 2)) * 3;
+            sampled.setPixel(
+                x, y,
+                qRgb(rendered.samples[at], rendered.samples[at + 1], rendered.samples[at + 2]));
         }
     }
     return sampled;
@@ -147,10 +149,6 @@ class ParallelBuildTest : public testing::Test {
         return BuildPdf(context, pdf);
     }
 
-    QStringList FolderEntries() const {
-        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
-
     QTemporaryDir m_dir;
     QString pdf;
     Settings settings;
@@ -163,6 +161,7 @@ class ParallelBuildTest : public testing::Test {
 // A large image first and small ones after: the small pages are ready long
 // before the first, yet the file is the same as from a build on one thread.
 TEST_F(ParallelBuildTest, SeveralThreadsWriteTheBytesOfOne) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     QStringList paths;
     paths << Write(QStringLiteral("big.png"), NoiseImage(1800, 1400, 1, QImage::Format_ARGB32));
     for (int i = 0; i < 12; ++i) {
@@ -177,10 +176,10 @@ TEST_F(ParallelBuildTest, SeveralThreadsWriteTheBytesOfOne) {
         settings.JpgCompression = compression;
         settings.JpgNoRecompression = 0;
         ASSERT_EQ(Build(paths, 1), 1);
-        const QByteArray oneThread = ReadAll(pdf);
+        const QByteArray oneThread = ReadFile(pdf);
         const QStringList oneThreadLog = ItemLines(LogLines(pdf + ".log"));
         ASSERT_EQ(Build(paths, 8), 1);
-        EXPECT_TRUE(ReadAll(pdf) == oneThread) << "the PDF differs with 8 threads";
+        EXPECT_TRUE(ReadFile(pdf) == oneThread) << "the PDF differs with 8 threads";
         // The log names the pages in list order, the missing file in its place.
         const QStringList lines = ItemLines(LogLines(pdf + ".log"));
         EXPECT_EQ(lines, oneThreadLog);
@@ -207,7 +206,8 @@ TEST_F(ParallelBuildTest, CancelStopsBetweenPagesAndLeavesNothing) {
         ASSERT_EQ(Build(paths, 6), 1);
         EXPECT_FALSE(QFileInfo::exists(pdf));
         EXPECT_EQ(ItemLines(LogLines(pdf + ".log")).size(), cancelAt);
-        EXPECT_EQ(FolderEntries().size(), paths.size() + 1) << "a temporary file is left";
+        EXPECT_EQ(FolderEntries(m_dir.path()).size(), paths.size() + 1)
+            << "a temporary file is left";
         QFile::remove(pdf + ".log");
     }
 }
@@ -281,6 +281,7 @@ TEST(PreparationQueue, PagesBeyondTheBudgetRunOneAtATime) {
 // Lossless pages of opaque 8-bit PNGs carry the file's compressed pixels as
 // they are, and show exactly the file's pixels in both renderers.
 TEST_F(ParallelBuildTest, OpaquePngDataGoesInAsItIsStored) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm, PdfTool::Mutool);
     settings.JpgCompression = 0;
     struct Case {
         const char* name;
@@ -300,12 +301,12 @@ TEST_F(ParallelBuildTest, OpaquePngDataGoesInAsItIsStored) {
     }
     ASSERT_EQ(Build(paths, 4), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
-    const QByteArray bytes = ReadAll(pdf);
+    const QByteArray bytes = ReadFile(pdf);
     const std::vector<PdfImageObject> images = ImageObjects(bytes);
     ASSERT_EQ(images.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        const QByteArray png = ReadAll(paths[qsizetype(i)]);
+        const QByteArray png = ReadFile(paths[qsizetype(i)]);
         const QByteArray stream = PixelStream(png);
         ASSERT_FALSE(stream.isEmpty());
         EXPECT_EQ(images[i].data, stream) << "the compressed pixels were not kept";
@@ -335,10 +336,10 @@ TEST_F(ParallelBuildTest, PngDataThatNeedsWorkIsEncodedAnew) {
         settings.JpgCompression = c.jpgCompression;
         settings.ImageScaling = c.scaling;
         ASSERT_EQ(Build({c.path}, 2), 1);
-        const std::vector<PdfImageObject> images = ImageObjects(ReadAll(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
         ASSERT_FALSE(images.empty());
         EXPECT_EQ(images[0].filter, c.filter);
-        EXPECT_NE(images[0].data, PixelStream(ReadAll(c.path)));
+        EXPECT_NE(images[0].data, PixelStream(ReadFile(c.path)));
     }
 }
 
@@ -349,7 +350,7 @@ TEST(PngPassThrough, TakesOnlyWholeOpaqueEightBitFiles) {
     auto encode = [&](const QImage& image) {
         const QString path = dir.filePath("x.png");
         EXPECT_TRUE(QImageWriter(path).write(image));
-        const QByteArray bytes = ReadAll(path);
+        const QByteArray bytes = ReadFile(path);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     };
     const std::vector<uint8_t> rgb = encode(NoiseImage(20, 10, 1, QImage::Format_RGB888));
