@@ -63,6 +63,8 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     AddingPoll PollAdding() override;
     void CloseAddingWindow() override;
     void ShowSkippedFiles(const QStringList& paths) override;
+    // No window shows a preview: the files' headers are all the list needs.
+    bool WantsPreviews() const override { return false; }
 
     // UserMessages
     MessageAnswer ShowMessage(const QString& text, MessageIcon icon,

@@ -5,6 +5,8 @@
 #include "filelist/NumberFormat.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImagePreparation.h"
+#include "imaging/JpegStructure.h"
+#include "imaging/PngPassThrough.h"
 #include "imaging/UprightImage.h"
 #include "platform/Memory.h"
 #include "platform/UserMessages.h"
@@ -25,8 +27,6 @@ void AddingFilesUi::WaitForProbe() {
 }
 
 namespace {
-
-constexpr int kMaxProbeThreads = 4;
 
 int64_t FileSize(const QString& path) {
     const QFileInfo info(path);
@@ -62,7 +62,7 @@ AddingPoll RunAdding(const QStringList& paths, AddingFilesUi& ui, UserMessages& 
 
 } // namespace
 
-ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation) {
+ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation, bool makePreview) {
     using namespace imaging;
     ProbeResult result;
     item.size = FileSize(item.path);
@@ -89,6 +89,22 @@ ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation) {
     const bool sideways = IsSideways(orientation);
     item.width = sideways ? bitmap.height() : bitmap.width();
     item.height = sideways ? bitmap.width() : bitmap.height();
+
+    if (!makePreview) {
+        // The pixels are decoded at the build, which skips a file whose pixels
+        // are damaged; a file cut short is found here from its structure (the
+        // header read did so for BMP, GIF and TIFF), and a JPEG that goes in
+        // unchanged is never decoded at all.
+        bool whole = true;
+        if (bitmap.format() == ImageFormat::Jpeg) {
+            whole = IsWholeJpegFile(item.path);
+        } else if (bitmap.format() == ImageFormat::Png) {
+            whole = IsWholePngFile(item.path);
+        }
+        result.usable = whole ? 1 : 0;
+        result.item = std::move(item);
+        return result;
+    }
 
     QImage preview;
     status = DrawImage24(bitmap, preview, box);
@@ -122,8 +138,9 @@ int ReportProbe(const ProbeResult& result, UserMessages& messages) {
 
 } // namespace
 
-int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages) {
-    ProbeResult result = ProbeFile(std::move(item), box, applyOrientation);
+int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages,
+                bool makePreview) {
+    ProbeResult result = ProbeFile(std::move(item), box, applyOrientation, makePreview);
     item = std::move(result.item);
     return ReportProbe(result, messages);
 }
@@ -151,10 +168,11 @@ int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool 
     // The files are probed a few at a time ahead of the one being added, on
     // worker threads, and added strictly in order: a folder of large photos
     // goes in several times faster, and a stop still takes effect after the
-    // file in hand. The pool is small because each probe may hold a whole
-    // decoded image.
+    // file in hand. One probe per core: most hold a reduced decode or only a
+    // header.
     QThreadPool pool;
-    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxProbeThreads));
+    pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+    const bool makePreviews = ui.WantsPreviews();
     const qsizetype lookahead = 2 * pool.maxThreadCount();
     std::deque<QFuture<ProbeResult>> probes;
     qsizetype nextToProbe = 0;
@@ -167,8 +185,8 @@ int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool 
                 FileItem item;
                 item.path = paths[nextToProbe++];
                 item.name = FileNamePart(item.path);
-                probes.push_back(
-                    QtConcurrent::run(&pool, ProbeFile, std::move(item), box, applyOrientation));
+                probes.push_back(QtConcurrent::run(&pool, ProbeFile, std::move(item), box,
+                                                   applyOrientation, makePreviews));
             }
             while (!probes.front().isFinished()) {
                 ui.WaitForProbe();

@@ -37,6 +37,10 @@ class AddingFilesUi {
     // window keeps itself painted here. A stop asked for meanwhile is seen at
     // the next poll.
     virtual void WaitForProbe();
+    // Whether the files get previews: only where a window can show them. A
+    // probe without one reads the file's header alone (and walks a JPEG's
+    // structure), never its pixels.
+    virtual bool WantsPreviews() const { return true; }
 };
 
 struct DropResult {
@@ -59,14 +63,17 @@ struct ProbeResult {
     int site = 0;
 };
 
-// The probe of one file: fills size, width, height and the preview fitted into
-// a box x box square; with applyOrientation the size and the preview are the
-// upright picture's. Reports nothing, so that it can run on any thread.
-ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation);
+// The probe of one file: fills size, width, height and, with makePreview, the
+// preview fitted into a box x box square; with applyOrientation the size and
+// the preview are the upright picture's. Without a preview only the header is
+// read, and a JPEG's structure checked. Reports nothing, so that it can run on
+// any thread.
+ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation, bool makePreview = true);
 
 // The probe with its report of statuses that must not happen. 1 when the file
 // is a usable image, else 0.
-int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages);
+int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages,
+                bool makePreview = true);
 
 // Adds every path unprobed. Stops early when the window is closed or Cancel is
 // pressed; the file in hand stays.

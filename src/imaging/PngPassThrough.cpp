@@ -1,5 +1,7 @@
 #include "imaging/PngPassThrough.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -165,6 +167,42 @@ PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
         return PngPassThroughColour::None;
     }
     return colour;
+}
+
+bool IsWholePngFile(const QString& path) {
+    // Only a regular file: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const qint64 size = file.size();
+    const QByteArray signature = file.read(qint64(kSignature.size()));
+    if (signature.size() != qsizetype(kSignature.size()) ||
+        std::memcmp(signature.constData(), kSignature.data(), kSignature.size()) != 0) {
+        return false;
+    }
+    qint64 offset = qint64(kSignature.size());
+    for (;;) {
+        if (size - offset < qint64(kChunkFrame) || !file.seek(offset)) {
+            return false;
+        }
+        const QByteArray header = file.read(8);
+        if (header.size() != 8) {
+            return false;
+        }
+        const uint32_t length =
+            ReadBigEndian32(reinterpret_cast<const uint8_t*>(header.constData()));
+        if (qint64(length) > size - offset - qint64(kChunkFrame)) {
+            return false;
+        }
+        if (header.mid(4) == "IEND") {
+            return true;
+        }
+        offset += qint64(kChunkFrame) + length;
+    }
 }
 
 } // namespace imaging

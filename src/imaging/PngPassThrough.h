@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -24,5 +25,10 @@ enum class PngPassThroughColour {
 // the rows the header declares, each with a filter the format defines. None
 // otherwise, for a file that must be decoded (or is damaged).
 PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data);
+
+// True when the file at path is a regular file whose PNG chunks lie one after
+// the other within it up to an end chunk: a file cut short is found from the
+// chunk headers alone, without reading the pixels.
+bool IsWholePngFile(const QString& path);
 
 } // namespace imaging

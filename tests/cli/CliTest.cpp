@@ -649,9 +649,10 @@ TEST_F(CliTest, LibraryMessagesStayOffTheTerminalUnlessVerbose) {
     EXPECT_EQ(plain.err, skippedLine);
     ExpectSummary(plain.out, 2, "1 file skipped");
 
+    // The probe finds the cut PNG from its chunks alone, so libpng never reads
+    // it; the warning comes from the page that is built.
     const CliResult verbose = Run({"-f", "-v", "-o", pdf, folder});
-    EXPECT_TRUE(verbose.err.contains("duzere-cli: libpng error: Read Error\n"))
-        << verbose.err.toStdString();
+    EXPECT_FALSE(verbose.err.contains("Read Error")) << verbose.err.toStdString();
     EXPECT_TRUE(
         verbose.err.contains("duzere-cli: qt.gui.imageio: libpng warning: tEXt: CRC error\n"));
     EXPECT_TRUE(verbose.err.contains(skippedLine));
