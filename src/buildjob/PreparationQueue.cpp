@@ -12,7 +12,8 @@
 PreparationQueue::PreparationQueue(size_t itemCount, Work work, Cost cost, int threads,
                                    size_t lookahead, int64_t budget)
     : m_work(std::move(work)), m_cost(std::move(cost)), m_lookahead(std::max<size_t>(lookahead, 1)),
-      m_budget(budget), m_results(itemCount) {
+      m_budget(budget), m_results(itemCount), m_claimed(itemCount, false),
+      m_costs(itemCount, kUnmeasured) {
     const size_t workers = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), itemCount);
     m_workers.reserve(workers);
     for (size_t i = 0; i < workers; ++i) {
@@ -45,7 +46,7 @@ int PreparationQueue::ThreadCount(int requested) {
 }
 
 size_t PreparationQueue::Lookahead(int threads) {
-    return static_cast<size_t>(std::max(threads, 1)) + 4;
+    return 2 * static_cast<size_t>(std::max(threads, 1)) + 4;
 }
 
 PreparationQueue::Result PreparationQueue::prepare(size_t index) {
@@ -61,36 +62,58 @@ PreparationQueue::Result PreparationQueue::prepare(size_t index) {
     return result;
 }
 
+int64_t PreparationQueue::measure(size_t index) const {
+    return std::max<int64_t>(m_cost ? m_cost(index) : 0, 0);
+}
+
 void PreparationQueue::runWorker() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] {
-            return m_stopping ||
-                   (m_nextToStart < m_results.size() && m_nextToStart < m_nextToTake + m_lookahead);
-        });
         if (m_stopping) {
             return;
         }
-        const size_t index = m_nextToStart++;
-        lock.unlock();
-        const int64_t cost = std::max<int64_t>(m_cost ? m_cost(index) : 0, 0);
-        lock.lock();
-        // Pages started earlier go first; a page alone is never held back.
-        m_changed.wait(lock, [&] {
-            return m_stopping || m_inFlight == 0 || m_budget <= 0 ||
-                   m_bytesInFlight + cost <= m_budget;
-        });
-        if (m_stopping) {
-            return;
+        const size_t windowEnd = std::min(m_results.size(), m_nextToTake + m_lookahead);
+        // Every page of the window is measured before one is chosen.
+        size_t unmeasured = windowEnd;
+        for (size_t i = m_nextToTake; i < windowEnd && unmeasured == windowEnd; ++i) {
+            if (!m_claimed[i] && m_costs[i] == kUnmeasured) {
+                unmeasured = i;
+            }
         }
+        if (unmeasured < windowEnd) {
+            m_costs[unmeasured] = kMeasuring;
+            lock.unlock();
+            const int64_t cost = measure(unmeasured);
+            lock.lock();
+            m_costs[unmeasured] = cost;
+            m_changed.notify_all();
+            continue;
+        }
+        // The costliest page first, so that a large one ends about when the
+        // small ones around it do; it waits for memory rather than let the
+        // smaller ones past it.
+        size_t chosen = windowEnd;
+        for (size_t i = m_nextToTake; i < windowEnd; ++i) {
+            if (!m_claimed[i] && m_costs[i] >= 0 &&
+                (chosen == windowEnd || m_costs[i] > m_costs[chosen])) {
+                chosen = i;
+            }
+        }
+        if (chosen == windowEnd ||
+            (m_inFlight > 0 && m_budget > 0 && m_bytesInFlight + m_costs[chosen] > m_budget)) {
+            m_changed.wait(lock);
+            continue;
+        }
+        const int64_t cost = m_costs[chosen];
+        m_claimed[chosen] = true;
         ++m_inFlight;
         m_bytesInFlight += cost;
         lock.unlock();
-        Result result = prepare(index);
+        Result result = prepare(chosen);
         lock.lock();
         --m_inFlight;
         m_bytesInFlight -= cost;
-        m_results[index] = std::move(result);
+        m_results[chosen] = std::move(result);
         m_changed.notify_all();
     }
 }
@@ -103,13 +126,15 @@ bool PreparationQueue::isReady(size_t index) {
 PreparationQueue::Result PreparationQueue::take(size_t index) {
     std::unique_lock lock(m_mutex);
     Q_ASSERT(index == m_nextToTake && index < m_results.size());
-    if (m_nextToStart <= index) {
-        // No worker has it: it is made here, and the workers go on after it.
-        // Nothing else is in hand then; the workers count it against the budget.
-        m_nextToStart = index + 1;
-        lock.unlock();
-        const int64_t cost = std::max<int64_t>(m_cost ? m_cost(index) : 0, 0);
-        lock.lock();
+    if (!m_claimed[index]) {
+        // No worker has it: it is made here, counted against the budget.
+        m_claimed[index] = true;
+        int64_t cost = m_costs[index];
+        if (cost < 0) {
+            lock.unlock();
+            cost = measure(index);
+            lock.lock();
+        }
         ++m_inFlight;
         m_bytesInFlight += cost;
         lock.unlock();

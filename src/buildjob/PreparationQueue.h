@@ -12,12 +12,13 @@
 #include <vector>
 
 // The pages of a build prepared on worker threads ahead of the page assembly,
-// which takes them strictly in list order. Work starts in list order, at most
-// a few pages beyond the worker count ahead of the page taken last, and only
-// while the pages being prepared fit in a memory budget (one page is always
-// allowed, however large). Nothing waits on a worker that was never started:
-// a page no worker has claimed is prepared by the thread that takes it, so
-// that without any worker thread the build still runs, on the calling thread.
+// which takes them strictly in list order. Work is started within a window of
+// pages after the one taken last (a few more than twice the worker count), the
+// costliest page of the window first, and only while the pages being prepared
+// fit in a memory budget (one page is always allowed, however large). Nothing
+// waits on a worker that was never started: a page no worker has claimed is
+// prepared by the thread that takes it, so that without any worker thread the
+// build still runs, on the calling thread.
 class PreparationQueue {
   public:
     struct Result {
@@ -27,12 +28,12 @@ class PreparationQueue {
     };
     // Prepares the page of item `index`; runs on any thread.
     using Work = std::function<PreparedPage(size_t index)>;
-    // About the bytes that preparing item `index` takes at its peak; runs on
-    // a worker before the work is started.
+    // About the bytes that preparing item `index` takes at its peak, which
+    // also ranks the work; runs on a worker before the work is started.
     using Cost = std::function<int64_t(size_t index)>;
 
     // threads: the number of workers (at least 1); lookahead: how many pages
-    // beyond the one taken last may be started or wait finished; budget: the
+    // from the next one to take may be started or wait finished; budget: the
     // bytes the pages being prepared may take together (0 for no limit).
     PreparationQueue(size_t itemCount, Work work, Cost cost, int threads, size_t lookahead,
                      int64_t budget);
@@ -56,6 +57,10 @@ class PreparationQueue {
   private:
     void runWorker();
     Result prepare(size_t index);
+    int64_t measure(size_t index) const;
+
+    static constexpr int64_t kUnmeasured = -1;
+    static constexpr int64_t kMeasuring = -2;
 
     const Work m_work;
     const Cost m_cost;
@@ -65,7 +70,8 @@ class PreparationQueue {
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::optional<Result>> m_results;
-    size_t m_nextToStart = 0;
+    std::vector<bool> m_claimed; // by a worker or the taker
+    std::vector<int64_t> m_costs;
     size_t m_nextToTake = 0;
     int64_t m_bytesInFlight = 0;
     int m_inFlight = 0;

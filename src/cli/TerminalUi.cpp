@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <thread>
 
 #include <csignal>
 #include <cstdlib>
@@ -182,6 +184,10 @@ void TerminalUi::printSkipped(const QStringList& paths) {
                 SkipReason(path) + '\n';
     }
     print(text);
+}
+
+void TerminalUi::WaitForProbe() {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 void TerminalUi::ShowSkippedFiles(const QStringList& paths) {

@@ -65,6 +65,8 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     void ShowSkippedFiles(const QStringList& paths) override;
     // No window shows a preview: the files' headers are all the list needs.
     bool WantsPreviews() const override { return false; }
+    // No window to paint: the next probe is looked for again at once.
+    void WaitForProbe() override;
 
     // UserMessages
     MessageAnswer ShowMessage(const QString& text, MessageIcon icon,
