@@ -54,4 +54,13 @@ void TrimWorkingSet() {
 #endif
 }
 
+void KeepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+    // A fixed threshold also stops the allocator from raising it after each
+    // large free, which is what let freed images stay in the heaps.
+    constexpr int kLargeBlock = 8 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+#endif
+}
+
 } // namespace platform

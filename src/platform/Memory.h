@@ -15,4 +15,9 @@ int64_t MemAvailableFromMeminfo(std::string_view meminfo);
 // Hands freed heap pages back to the system; does nothing where unsupported.
 void TrimWorkingSet();
 
+// Has every block of image size (several MiB) mapped on its own and handed
+// back when freed, so that pages prepared on many threads do not leave the
+// heaps ever larger; call once at start-up. Does nothing where unsupported.
+void KeepLargeBlocksOutOfTheHeap();
+
 } // namespace platform

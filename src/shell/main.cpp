@@ -1,10 +1,12 @@
 #include "platform/LibraryOutput.h"
+#include "platform/Memory.h"
 #include "shell/ProgramStart.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    platform::KeepLargeBlocksOutOfTheHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duzere"));
     QApplication::setApplicationDisplayName(QString());
