@@ -166,7 +166,8 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
-    LogPageAdded(m_context.log, item.path, page.sourceSize, static_cast<int64_t>(page.data.size()));
+    LogPageAdded(m_context.log, item.path, page.sourceSize, static_cast<int64_t>(page.data.size()),
+                 page.logNote);
     return Exit::Finished;
 }
 
@@ -201,6 +202,9 @@ BuildRun::Exit BuildRun::buildPages() {
             continue;
         case PreparedOutcome::SkippedJpegNotStored:
             LogFileSkipped(m_context.log, kSkippedJpegNotStored, path);
+            continue;
+        case PreparedOutcome::SkippedTooLarge:
+            LogFileSkipped(m_context.log, kSkippedTooLarge, path);
             continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);

@@ -1,6 +1,8 @@
 #include "buildjob/PagePreparation.h"
 
 #include "imaging/ImagePreparation.h"
+#include "imaging/ImageStructureCheck.h"
+#include "imaging/MemoryBudget.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -19,6 +21,20 @@ PreparedPage Outcome(PreparedPage page, PreparedOutcome outcome, int status = 0)
     page.imagingStatus = status;
     page.data.clear();
     return page;
+}
+
+// About the bytes that making the page takes at its peak: the decoded image,
+// its 24-bit copy (a 32-bit image is converted in its own memory), the reduced
+// copy and the encoded data.
+int64_t PreparationBytes(const imaging::ImageBitmap& bitmap, int64_t pageWidth, int64_t pageHeight,
+                         bool png) {
+    const int64_t decoded = imaging::DecodedImageBytes(bitmap);
+    const int64_t pixels = int64_t(bitmap.width()) * bitmap.height();
+    const int64_t rgb = decoded == pixels * 4 ? 0 : pixels * 3;
+    const int64_t pagePixels = pageWidth * pageHeight;
+    const int64_t scaled = pagePixels == pixels ? 0 : pagePixels * 3;
+    const int64_t encoded = png ? pagePixels * 3 : pagePixels;
+    return decoded + rgb + scaled + encoded;
 }
 
 } // namespace
@@ -55,11 +71,40 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         if (!LoadFileToMemory(encodedPath, page.data)) {
             return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
         }
+        // Its pixels are never decoded, but a file that ends early or whose
+        // segments run past its end would make a page that no reader shows.
+        if (!IsCompleteJpeg(page.data.data(), page.data.size())) {
+            return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
+        }
         page.outcome = PreparedOutcome::Ready;
         page.kind = 1;
         page.width = static_cast<float>(width);
         page.height = static_cast<float>(height);
         return page;
+    }
+
+    if (bitmap.exceedsPixelLimit()) {
+        return Outcome(std::move(page), PreparedOutcome::SkippedTooLarge);
+    }
+
+    int pageWidth = width;
+    int pageHeight = height;
+    const bool scaled = options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+    if (scaled) {
+        const double factor = static_cast<double>(options.imageScaling) / 100.0;
+        // A side reduced below one pixel keeps one: no image may vanish.
+        pageWidth = std::max(1, static_cast<int>(width * factor));
+        pageHeight = std::max(1, static_cast<int>(height * factor));
+    }
+    // A JPEG cannot be that large; its pixels go in losslessly instead.
+    const bool tooLargeForJpeg = options.jpegCompression && (pageWidth > IMAGING_JPEG_MAX_SIDE ||
+                                                             pageHeight > IMAGING_JPEG_MAX_SIDE);
+    const bool png = !options.jpegCompression || tooLargeForJpeg;
+    // Memory the system has not got is refused before it is asked for: with
+    // overcommitted memory the request could succeed and the process be ended
+    // when the pages are touched.
+    if (PreparationBytes(bitmap, pageWidth, pageHeight, png) > MemoryAvailableForImages()) {
+        return Outcome(std::move(page), PreparedOutcome::ImagingError, IMAGING_OUT_OF_MEMORY);
     }
 
     status = RedrawImage24(bitmap, 24);
@@ -69,21 +114,14 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
-
-    int pageWidth = width;
-    int pageHeight = height;
-    if (options.imageScaling < 100 && width > options.resizeOnlyIfWider) {
-        const double factor = static_cast<double>(options.imageScaling) / 100.0;
-        // A side reduced below one pixel keeps one: no image may vanish.
-        pageWidth = std::max(1, static_cast<int>(width * factor));
-        pageHeight = std::max(1, static_cast<int>(height * factor));
+    if (scaled) {
         status = ScaleImage(bitmap, pageWidth, pageHeight);
         if (status != IMAGING_OK) {
             return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
         }
     }
 
-    if (options.jpegCompression) {
+    if (!png) {
         page.kind = 1;
         status = EncodeJpeg(bitmap, options.jpegQuality, page.data);
     } else {
@@ -97,5 +135,8 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     page.outcome = PreparedOutcome::Ready;
     page.width = static_cast<float>(pageWidth);
     page.height = static_cast<float>(pageHeight);
+    if (tooLargeForJpeg) {
+        page.logNote = QString::fromLatin1(kTooLargeForJpegNote);
+    }
     return page;
 }

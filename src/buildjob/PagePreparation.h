@@ -21,8 +21,13 @@ enum class PreparedOutcome {
     Missing,              // the file is not there
     SkippedUnsupported,   // not an image, or a JPEG that cannot pass unchanged
     SkippedJpegNotStored, // the JPEG file could not be read whole
+    SkippedTooLarge,      // beyond the imaging layer's pixel limit
     ImagingError,         // any other status of the imaging layer
 };
+
+// The note of the log line of a page stored losslessly because a JPEG cannot
+// be that large.
+inline constexpr char kTooLargeForJpegNote[] = "stored as PNG, too large for JPG";
 
 struct PreparedPage {
     PreparedOutcome outcome = PreparedOutcome::Missing;
@@ -32,6 +37,7 @@ struct PreparedPage {
     float width = 0.0f; // pixels as they go into the PDF, one pixel one point
     float height = 0.0f;
     int64_t sourceSize = -1; // bytes of the file
+    QString logNote;         // added to the page's log line; empty for none
 };
 
 // The encoder quality of the JpgQuality setting 1..10.

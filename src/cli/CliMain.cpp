@@ -2,30 +2,15 @@
 #include "cli/TerminalUi.h"
 
 #include <QCoreApplication>
-#include <csignal>
-#include <cstdio>
-
-namespace {
-
-void OnInterrupt(int) {
-    TerminalUi::RequestCancel();
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("duzere"));
+    TerminalUi::InstallInterruptHandler();
 
-    // The first interrupt cancels between pages; a second one ends the
-    // program at once.
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    return CliMain(arguments, stdout, stderr);
+    // Decoded here rather than by Qt, which would put U+FFFD in place of bytes
+    // that are not UTF-8 without a word.
+    QStringList undecodable;
+    const QStringList arguments = DecodeArguments(argc, argv, undecodable);
+    return CliMain(arguments, stdout, stderr, undecodable);
 }

@@ -10,7 +10,10 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsOverride.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +28,17 @@ int UsageError(std::FILE* errors, const QString& text) {
     return kExitUsage;
 }
 
+// Whether a value of the command line came from an argument that was not
+// valid UTF-8, alone or after "--name=".
+bool IsUndecodable(const CliOptions& options, const QString& value) {
+    return std::any_of(options.undecodable.begin(), options.undecodable.end(),
+                       [&](const QString& argument) {
+                           return argument == value ||
+                                  (argument.startsWith(QStringLiteral("--")) &&
+                                   argument.endsWith(QLatin1Char('=') + value));
+                       });
+}
+
 // A dropped path is absolute; so is every path the command line passes on.
 QString AbsolutePath(const QString& path) {
     return QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath();
@@ -33,12 +47,25 @@ QString AbsolutePath(const QString& path) {
 } // namespace
 
 int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
+    if (IsUndecodable(options, options.output)) {
+        return UsageError(errors, QStringLiteral("the output name %1 is not valid UTF-8; "
+                                                 "file names here are UTF-8 text")
+                                      .arg(options.output));
+    }
     if (!options.settingsFile.isEmpty()) {
+        // Checked here, since the settings reader takes a file it cannot read
+        // for one that is not there and runs with the defaults.
+        QFile file(options.settingsFile);
         if (!QFileInfo(options.settingsFile).isFile()) {
             return UsageError(
                 errors,
                 QStringLiteral("cannot read the settings file %1").arg(options.settingsFile));
         }
+        if (!file.open(QIODevice::ReadOnly)) {
+            return UsageError(errors, QStringLiteral("cannot read the settings file %1: %2")
+                                          .arg(options.settingsFile, file.errorString()));
+        }
+        file.close();
         SetSettingsFilePath(options.settingsFile);
     }
     // The window's geometry plays no part here, so no display is consulted.
@@ -66,8 +93,16 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
     }
 
     QStringList paths;
+    QStringList unusable;
     for (const QString& path : options.paths) {
-        paths.append(AbsolutePath(path));
+        if (IsUndecodable(options, path)) {
+            unusable.append(path);
+        } else {
+            paths.append(AbsolutePath(path));
+        }
+    }
+    for (const QString& path : unusable) {
+        PrintError(errors, QStringLiteral("%1: skipped, %2").arg(path, NotTextNameNote()));
     }
     FileList list;
     const DropResult drop = HandleDroppedPaths(paths, list, settings, ui, ui);
@@ -97,16 +132,32 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
     if (log.pagesAdded == 0) {
         return kExitFailed;
     }
-    const bool problems = !drop.skipped.isEmpty() || log.filesSkipped > 0 || log.filesMissing > 0;
+    const bool problems = !unusable.isEmpty() || !drop.skipped.isEmpty() ||
+                          log.filesSkipped > 0 || log.filesMissing > 0;
     return problems ? kExitWrittenWithProblems : kExitWritten;
 }
 
-int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors) {
+QStringList DecodeArguments(int argc, const char* const* argv, QStringList& undecodable) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder strictUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString argument = strictUtf8(QByteArrayView(argv[i]));
+        if (strictUtf8.hasError()) {
+            undecodable.append(argument);
+        }
+        arguments.append(argument);
+    }
+    return arguments;
+}
+
+int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors,
+            const QStringList& undecodable) {
     CliOptions options;
     QString errorText;
     if (!ParseCliOptions(arguments, options, errorText)) {
         return UsageError(errors, errorText);
     }
+    options.undecodable = undecodable;
     if (options.help) {
         std::fputs(CliUsageText().toLocal8Bit().constData(), out);
         return kExitWritten;

@@ -2,12 +2,54 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t g_cancelRequested = 0;
+// A poll took the cancel up, or the PDF is being saved: no deadline then.
+volatile std::sig_atomic_t g_deadlineOff = 0;
+
+constexpr unsigned kCancelDeadlineSeconds = 1;
+
+void OnInterrupt(int) {
+    g_cancelRequested = 1;
+    if (!g_deadlineOff) {
+        alarm(kCancelDeadlineSeconds);
+    }
+}
+
+void OnCancelDeadline(int) {
+    if (g_deadlineOff) {
+        return;
+    }
+    constexpr char kText[] = "\nduzere-cli: interrupted\n";
+    const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+    (void)written;
+    _exit(130);
+}
+
+// The cancel was taken up, or can no longer be: the deadline goes.
+void StopDeadline() {
+    g_deadlineOff = 1;
+    alarm(0);
+}
 
 } // namespace
+
+void TerminalUi::InstallInterruptHandler() {
+    struct sigaction deadline = {};
+    deadline.sa_handler = OnCancelDeadline;
+    sigemptyset(&deadline.sa_mask);
+    sigaction(SIGALRM, &deadline, nullptr);
+
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = OnInterrupt;
+    // The second interrupt finds the default action: the program ends.
+    interrupt.sa_flags = SA_RESETHAND;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, nullptr);
+}
 
 TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
     : m_errors(errors), m_showProgress(showProgress) {}
@@ -20,6 +62,7 @@ bool TerminalUi::CancelRequested() {
 }
 void TerminalUi::ResetCancelRequest() {
     g_cancelRequested = 0;
+    g_deadlineOff = 0;
 }
 
 void TerminalUi::showLine(const QString& text) {
@@ -65,6 +108,7 @@ void TerminalUi::SetProgressBar(int /*value*/) {}
 
 bool TerminalUi::PollCancel() {
     if (CancelRequested()) {
+        StopDeadline();
         m_buildCancelled = true;
     }
     return m_buildCancelled;
@@ -79,6 +123,8 @@ bool TerminalUi::AskContinueLowMemory(const QString& text) {
 void TerminalUi::RemoveProgressBar() {}
 
 void TerminalUi::ShowSaving(const QString& text) {
+    // Saving cannot be cancelled; it is not cut short either.
+    StopDeadline();
     showLine(text);
 }
 
@@ -98,7 +144,11 @@ void TerminalUi::SetAddingProgress(int processedCount) {
 }
 
 AddingPoll TerminalUi::PollAdding() {
-    return CancelRequested() ? AddingPoll::Cancelled : AddingPoll::Continue;
+    if (!CancelRequested()) {
+        return AddingPoll::Continue;
+    }
+    StopDeadline();
+    return AddingPoll::Cancelled;
 }
 
 void TerminalUi::CloseAddingWindow() {
@@ -106,10 +156,18 @@ void TerminalUi::CloseAddingWindow() {
 }
 
 void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
+    ShowSkippedFilesWithNotes(paths, {});
+}
+
+void TerminalUi::ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes) {
     QString text = QStringLiteral("Some files (") + QString::number(paths.size()) +
                    QStringLiteral(") were skipped, format not supported.\n");
-    for (const QString& path : paths) {
-        text += path + '\n';
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        text += paths[i];
+        if (i < notes.size() && !notes[i].isEmpty()) {
+            text += QStringLiteral(" (") + notes[i] + QLatin1Char(')');
+        }
+        text += '\n';
     }
     print(text);
 }

@@ -15,6 +15,12 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     // showProgress: standard error is a terminal and --quiet was not given.
     TerminalUi(std::FILE* errors, bool showProgress);
 
+    // The first interrupt (Ctrl-C) cancels: it is noticed at the next poll,
+    // and when none comes within a second, because the program is busy inside
+    // one file, the program ends at once with the interrupted status. A second
+    // interrupt ends it at once. While the PDF is saved no deadline runs.
+    static void InstallInterruptHandler();
+
     // Set from the interrupt handler; noticed at the next poll.
     static void RequestCancel();
     static bool CancelRequested();
@@ -43,6 +49,7 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     AddingPoll PollAdding() override;
     void CloseAddingWindow() override;
     void ShowSkippedFiles(const QStringList& paths) override;
+    void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes) override;
 
     // UserMessages
     MessageAnswer ShowMessage(const QString& text, MessageIcon icon,

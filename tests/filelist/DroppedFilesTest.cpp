@@ -56,7 +56,11 @@ TEST(DroppedText, FileNameWithoutExtension) {
     } cases[] = {
         {"/x/a.b.jpg", "a.b"},
         {"/x/photo.jpg.jpg", "photo"}, // every occurrence of the extension goes
+#ifdef Q_OS_WIN
         {"C:\\pics\\IMG_1.JPG", "IMG_1"},
+#else
+        {"/x/back\\slash.jpg", "back\\slash"}, // here a backslash is part of a name
+#endif
         {"/x/noextension", "noextension"},
         {"/x/my.file v2", "myfile v2"}, // an extension with a blank is none
     };
