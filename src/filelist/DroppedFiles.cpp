@@ -141,7 +141,12 @@ struct Expander {
             struct stat info;
             const QByteArray encodedPath = encodedFolder + '/' + QByteArray::fromStdString(name);
             if (stat(encodedPath.constData(), &info) != 0) {
-                result.paths.append(path); // a dangling link: listed, found missing later
+                if (errno == ENOENT) {
+                    result.paths.append(path); // a dangling link: listed, found missing later
+                } else {
+                    unusable(path, QStringLiteral("cannot be read: ") +
+                                       QString::fromLocal8Bit(std::strerror(errno)));
+                }
             } else if (S_ISDIR(info.st_mode)) {
                 if (includeSubFolders) {
                     expand(path);
