@@ -31,12 +31,11 @@ int UsageError(std::FILE* errors, const QString& text) {
 // Whether a value of the command line came from an argument that was not
 // valid UTF-8, alone or after "--name=".
 bool IsUndecodable(const CliOptions& options, const QString& value) {
-    return std::any_of(options.undecodable.begin(), options.undecodable.end(),
-                       [&](const QString& argument) {
-                           return argument == value ||
-                                  (argument.startsWith(QStringLiteral("--")) &&
-                                   argument.endsWith(QLatin1Char('=') + value));
-                       });
+    return std::any_of(
+        options.undecodable.begin(), options.undecodable.end(), [&](const QString& argument) {
+            return argument == value || (argument.startsWith(QStringLiteral("--")) &&
+                                         argument.endsWith(QLatin1Char('=') + value));
+        });
 }
 
 // A dropped path is absolute; so is every path the command line passes on.
@@ -132,8 +131,8 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* errors) {
     if (log.pagesAdded == 0) {
         return kExitFailed;
     }
-    const bool problems = !unusable.isEmpty() || !drop.skipped.isEmpty() ||
-                          log.filesSkipped > 0 || log.filesMissing > 0;
+    const bool problems = !unusable.isEmpty() || !drop.skipped.isEmpty() || log.filesSkipped > 0 ||
+                          log.filesMissing > 0;
     return problems ? kExitWrittenWithProblems : kExitWritten;
 }
 

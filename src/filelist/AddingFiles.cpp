@@ -238,7 +238,7 @@ class ProbeQueue {
 
   private:
     struct Probe {
-        FileItem item;  // as the header left it, for a probe that fails
+        FileItem item; // as the header left it, for a probe that fails
         int64_t bytes = 0;
         std::shared_ptr<ProbeStart> start; // until the pixels are taken on
         std::unique_ptr<platform::BackgroundTask<ProbeResult>> task;
@@ -261,7 +261,9 @@ class ProbeQueue {
             }
             const int box = m_box;
             probe.task = std::make_unique<platform::BackgroundTask<ProbeResult>>(
-                [start = std::move(probe.start), box] { return FinishProbe(std::move(*start), box); },
+                [start = std::move(probe.start), box] {
+                    return FinishProbe(std::move(*start), box);
+                },
                 [item = probe.item] { return MemoryFailed(item); });
             m_inFlight += probe.bytes;
             ++m_running;
@@ -331,7 +333,8 @@ namespace {
 // its format (memory, a folder that cannot be read) is named with its reason,
 // so that a valid image is not reported as unsupported.
 QString NothingAddedText(const QStringList& skipped, const QStringList& notes) {
-    if (std::all_of(notes.begin(), notes.end(), [](const QString& note) { return note.isEmpty(); })) {
+    if (std::all_of(notes.begin(), notes.end(),
+                    [](const QString& note) { return note.isEmpty(); })) {
         return QStringLiteral("No files added, format not supported.");
     }
     constexpr qsizetype kMostNamed = 20;

@@ -70,10 +70,10 @@ PixelFormat pixelFormatOf(QImage::Format format) {
     }
 }
 
-// Qt's BMP reader reports the height of a top-down bitmap (rows stored from
-// the top) as negative, though it reads the pixels upright.
-// A GIF's first frame is drawn on its logical screen, whose size the reader
-// keeps to itself when the screen is too large for it.
+// The image's size as its header gives it. Qt's BMP reader reports the height
+// of a top-down bitmap (rows stored from the top) as negative, though it reads
+// the pixels upright; and a GIF's first frame is drawn on its logical screen,
+// whose size Qt's reader keeps to itself when the screen is too large for it.
 QSize headerSize(QImageReader& reader, ImageFormat format) {
     if (format == ImageFormat::Gif) {
         const QByteArray start = reader.device()->peek(10);

@@ -199,8 +199,7 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
             return IMAGING_PLATFORM_ERROR;
         }
         AreaScaler scaler(target);
-        int status =
-            decodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
+        int status = decodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
         if (status != IMAGING_OK) {
             return status;
         }

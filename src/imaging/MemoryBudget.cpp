@@ -30,7 +30,8 @@ int64_t AddressSpaceLeft() {
         return kUnknown;
     }
     const int64_t mapped = pages * int64_t(sysconf(_SC_PAGESIZE));
-    const int64_t allowed = limit.rlim_cur > uint64_t(kUnknown) ? kUnknown : int64_t(limit.rlim_cur);
+    const int64_t allowed =
+        limit.rlim_cur > uint64_t(kUnknown) ? kUnknown : int64_t(limit.rlim_cur);
     return std::max<int64_t>(0, allowed - mapped);
 #else
     return kUnknown;

@@ -16,8 +16,7 @@
 
 namespace platform {
 
-template <typename Result>
-class BackgroundTask {
+template <typename Result> class BackgroundTask {
   public:
     BackgroundTask(std::function<Result()> work, std::function<Result()> onFailure)
         : m_state(std::make_shared<State>()) {

@@ -594,8 +594,8 @@ QByteArray BigEndian32(uint32_t value) {
 // A copy of a PNG whose header claims another size, with a valid checksum.
 QByteArray PngClaiming(const QByteArray& png, uint32_t width, uint32_t height) {
     QByteArray patched = png;
-    const QByteArray header = QByteArray("IHDR") + BigEndian32(width) + BigEndian32(height) +
-                              png.mid(24, 5);
+    const QByteArray header =
+        QByteArray("IHDR") + BigEndian32(width) + BigEndian32(height) + png.mid(24, 5);
     patched.replace(12, 17, header);
     patched.replace(29, 4, BigEndian32(Crc32(header)));
     return patched;

@@ -147,9 +147,8 @@ TEST_F(DroppedFilesTest, FoldersDeeperThanAPathCanNameAreExpanded) {
     const int levels = 2040;
     const QByteArray encodedRoot = QFile::encodeName(root);
     const std::unique_ptr<const char, void (*)(const char*)> removeAtEnd(
-        encodedRoot.constData(), [](const char* folder) {
-            RemoveBelow(open(folder, O_RDONLY | O_DIRECTORY));
-        });
+        encodedRoot.constData(),
+        [](const char* folder) { RemoveBelow(open(folder, O_RDONLY | O_DIRECTORY)); });
     int fd = open(encodedRoot.constData(), O_RDONLY | O_DIRECTORY);
     std::string target;
     for (int i = 0; i < levels; ++i) {
@@ -165,7 +164,8 @@ TEST_F(DroppedFilesTest, FoldersDeeperThanAPathCanNameAreExpanded) {
 
     const FolderExpansion expansion = ExpandFolders({root + "/link"}, true);
     EXPECT_EQ(Relative(expansion.paths, root), "link/deep.jpg");
-    EXPECT_TRUE(expansion.unusableNames.isEmpty()) << expansion.unusableNotes.join(' ').toStdString();
+    EXPECT_TRUE(expansion.unusableNames.isEmpty())
+        << expansion.unusableNotes.join(' ').toStdString();
 
     // Dropping the outermost folder walks down until the paths grow too long,
     // and says where it had to stop.

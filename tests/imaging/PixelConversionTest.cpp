@@ -1,8 +1,8 @@
+#include "imaging/PixelConversion.h"
 #include "TestImages.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
-#include "imaging/PixelConversion.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
