@@ -63,6 +63,36 @@ QImage Rgb24Strips::strip(int y, int count) const {
     return rgb;
 }
 
+QImage ConvertedInStrips(const QImage& source, QImage::Format format) {
+    if (source.isNull() || source.format() == format) {
+        return source;
+    }
+    QImage converted(source.size(), format);
+    if (converted.isNull()) {
+        return {};
+    }
+    const int width = source.width();
+    const int height = source.height();
+    const int stripHeight = std::max(1, kStripPixels / std::max(1, width));
+    for (int y = 0; y < height; y += stripHeight) {
+        const int count = std::min(stripHeight, height - y);
+        QImage rows(source.constScanLine(y), width, count, source.bytesPerLine(), source.format());
+        if (HasColourTable(source.format())) {
+            rows.setColorTable(source.colorTable());
+        }
+        const QImage strip = rows.convertToFormat(format);
+        if (strip.isNull()) {
+            return {};
+        }
+        const size_t rowBytes =
+            std::min<size_t>(size_t(strip.bytesPerLine()), size_t(converted.bytesPerLine()));
+        for (int line = 0; line < count; ++line) {
+            std::memcpy(converted.scanLine(y + line), strip.constScanLine(line), rowBytes);
+        }
+    }
+    return converted;
+}
+
 QImage Rgb24Copy(const QImage& source) {
     if (source.isNull() || source.format() == QImage::Format_RGB888) {
         return source;

@@ -30,6 +30,10 @@ class Rgb24Strips {
     int m_stripHeight = 1;
 };
 
+// source converted to format a strip of rows at a time, each small enough
+// for Qt to convert on the calling thread; null when memory fails.
+QImage ConvertedInStrips(const QImage& source, QImage::Format format);
+
 // A Format_RGB888 copy of source, transparent parts black; null when memory
 // fails. An image that already is 24-bit RGB is shared, not copied.
 QImage Rgb24Copy(const QImage& source);

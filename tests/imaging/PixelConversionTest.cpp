@@ -3,6 +3,7 @@
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
+#include "imaging/Transparency.h"
 
 #include "ImageFixtures.h"
 #include "PixelComparison.h"
@@ -113,6 +114,41 @@ TEST(AreaScaler, EachPixelIsTheMeanOfTheAreaItCovers) {
     const QImage reduced = AreaScaler::Scale(line, QSize(250, 1));
     ASSERT_EQ(reduced.size(), QSize(250, 1));
     EXPECT_EQ(PixelAt(reduced, 249, 0), qRgb(200, 100, 50));
+}
+
+TEST(PixelConversion, StripsGiveWhatOneConversionGives) {
+    // Tall enough for many strips, with a colour table and with alpha.
+    QImage indexed(300, 700, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(10, 20, 30, 255), qRgba(200, 100, 50, 128), qRgba(0, 0, 0, 0)});
+    for (int y = 0; y < indexed.height(); ++y) {
+        for (int x = 0; x < indexed.width(); ++x) {
+            indexed.setPixel(x, y, uint((x + y) % 3));
+        }
+    }
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+        EXPECT_EQ(ConvertedInStrips(indexed, format), indexed.convertToFormat(format)) << format;
+    }
+}
+
+TEST(PixelConversion, ScalingWithAlphaKeepsHiddenColoursOut) {
+    // Opaque red beside fully transparent green: halved, each pixel is half
+    // covered, and red, since the green was never seen.
+    QImage colour(4, 2, QImage::Format_RGB888);
+    QImage alpha(4, 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            colour.setPixel(x, y, x % 2 == 0 ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+            alpha.scanLine(y)[x] = x % 2 == 0 ? 255 : 0;
+        }
+    }
+    ImageBitmap bitmap = ImageBitmap::fromImage(colour);
+    ASSERT_EQ(ScaleImageWithAlpha(bitmap, alpha, 2, 1), IMAGING_OK);
+    ASSERT_EQ(bitmap.image().size(), QSize(2, 1));
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(PixelAt(bitmap.image(), x, 0), qRgb(255, 0, 0)) << x;
+        EXPECT_NEAR(alpha.scanLine(0)[x], 128, 1) << x;
+    }
 }
 
 TEST(JpegStructure, OnlyAWholeFileCounts) {
