@@ -75,7 +75,6 @@ class AreaScaler : public RgbRowSink {
     std::vector<float> m_line; // the current source row reduced to the target width
     std::vector<float> m_sum;  // the target row being gathered
     int m_targetRow = 0;
-    long long m_covered = 0; // of the target row, in units of 1 / (source height x target height)
 };
 
 } // namespace imaging
