@@ -239,7 +239,7 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     const int64_t encodedSize = page.dataInFile
                                     ? page.sourceSize
                                     : static_cast<int64_t>(page.data.size() + page.softMask.size());
-    LogPageAdded(m_context.log, item.path, page.sourceSize, encodedSize);
+    LogPageAdded(m_context.log, item.path, page.sourceSize, encodedSize, page.logNote);
     return Exit::Finished;
 }
 
@@ -304,6 +304,9 @@ BuildRun::Exit BuildRun::buildPages() {
             continue;
         case PreparedOutcome::SkippedJpegNotStored:
             LogFileSkipped(m_context.log, kSkippedJpegNotStored, path);
+            continue;
+        case PreparedOutcome::SkippedTooLarge:
+            LogFileSkipped(m_context.log, kSkippedTooLarge, path);
             continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);

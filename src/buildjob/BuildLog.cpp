@@ -153,9 +153,12 @@ void LogFileMissing(BuildLogState& log, const QString& path) {
 
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
     ++log.filesSkipped;
-    const QString why = reason == kSkippedJpegNotStored
-                            ? QStringLiteral(" skipped, unable to store this JPG file !")
-                            : QStringLiteral(" skipped, unsupported file type !");
+    QString why = QStringLiteral(" skipped, unsupported file type !");
+    if (reason == kSkippedJpegNotStored) {
+        why = QStringLiteral(" skipped, unable to store this JPG file !");
+    } else if (reason == kSkippedTooLarge) {
+        why = QStringLiteral(" skipped, image too large !");
+    }
     Write(log, {QStringLiteral("[ERR] ") + path + why});
 }
 
@@ -166,8 +169,8 @@ void LogLibraryMessage(BuildLogState& log, const QString& path, const QString& m
     Write(log, {QStringLiteral("[WRN] ") + path + QStringLiteral(": ") + text});
 }
 
-void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize,
-                  int64_t encodedSize) {
+void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize, int64_t encodedSize,
+                  const QString& note) {
     ++log.pagesAdded;
     // A file that vanished after it was read reports -1; it must neither shrink
     // the total nor divide by zero.
@@ -177,7 +180,8 @@ void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize,
                        : 0.0;
     Write(log,
           {QStringLiteral("[OK] Page ") + FormatThousands(log.pagesAdded) + QStringLiteral(": ") +
-           path + QStringLiteral(" (") + FormatDecimal(ratio, 1) + QStringLiteral(" %)")});
+           path + QStringLiteral(" (") + FormatDecimal(ratio, 1) + QStringLiteral(" %)") +
+           (note.isEmpty() ? QString() : QStringLiteral(" - ") + note)});
 }
 
 void CloseBuildLog(BuildLogState& log) {

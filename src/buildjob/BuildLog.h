@@ -64,6 +64,8 @@ class BuildLogLock {
 // Reasons for LogFileSkipped.
 inline constexpr int kSkippedUnsupportedType = 1;
 inline constexpr int kSkippedJpegNotStored = 2;
+// An image beyond the imaging layer's pixel limit.
+inline constexpr int kSkippedTooLarge = 3;
 
 // The local date and time now as seconds since 1970-01-01 00:00:00, the local
 // time taken as if it were UTC.
@@ -83,7 +85,7 @@ void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& c
 
 void LogFileMissing(BuildLogState& log, const QString& path);
 
-// reason: kSkippedUnsupportedType or kSkippedJpegNotStored.
+// reason: kSkippedUnsupportedType, kSkippedJpegNotStored or kSkippedTooLarge.
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
 
 // A warning that the imaging libraries gave while the file at path was made
@@ -91,8 +93,10 @@ void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
 void LogLibraryMessage(BuildLogState& log, const QString& path, const QString& message);
 
 // sourceSize is the size of the image file, encodedSize that of the data that
-// went into the PDF.
-void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize, int64_t encodedSize);
+// went into the PDF. A note, when given, follows the line's usual text after
+// " - ".
+void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize, int64_t encodedSize,
+                  const QString& note = {});
 
 // Sets the end time, writes the summary (reading the size of the file at
 // pdfPath now) and closes the file. Counters and paths stay readable.

@@ -2,6 +2,8 @@
 
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImagePreparation.h"
+#include "imaging/ImageStructureCheck.h"
+#include "imaging/MemoryBudget.h"
 #include "imaging/PngPassThrough.h"
 #include "imaging/Transparency.h"
 #include "imaging/UprightImage.h"
@@ -37,6 +39,20 @@ int JpegColour(const imaging::ImageBitmap& bitmap) {
     default:
         return 1;
     }
+}
+
+// About the bytes that making the page takes at its peak: the decoded image,
+// its 24-bit copy (a 32-bit image is converted in its own memory), the reduced
+// copy and the encoded data.
+int64_t PreparationBytes(const imaging::ImageBitmap& bitmap, int64_t pageWidth, int64_t pageHeight,
+                         bool png) {
+    const int64_t decoded = imaging::DecodedImageBytes(bitmap);
+    const int64_t pixels = int64_t(bitmap.width()) * bitmap.height();
+    const int64_t rgb = decoded == pixels * 4 ? 0 : pixels * 3;
+    const int64_t pagePixels = pageWidth * pageHeight;
+    const int64_t scaled = pagePixels == pixels ? 0 : pagePixels * 3;
+    const int64_t encoded = png ? pagePixels * 3 : pagePixels;
+    return decoded + rgb + scaled + encoded;
 }
 
 // The colour of PNG data passed through as the writer declares it: 1 RGB,
@@ -106,15 +122,32 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         page.dataWidth = static_cast<float>(bitmap.width());
         page.dataHeight = static_cast<float>(bitmap.height());
         bitmap.release();
+        // Its pixels are never decoded, but a file that ends early or whose
+        // segments run past its end would make a page that no reader shows.
         if (options.jpegPassThroughByFile) {
             // Checked as it would be read: a readable file that has a size.
+            // Its bytes are read for the walk and let go: the writer copies
+            // the file itself. (Not mapped: a file cut short meanwhile would
+            // end the program.)
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() <= 0) {
                 return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
             }
+            std::vector<uint8_t> bytes;
+            if (!LoadFileToMemory(encodedPath, bytes)) {
+                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
+            }
+            if (!IsCompleteJpeg(bytes.data(), bytes.size())) {
+                return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
+            }
             page.dataInFile = true;
-        } else if (!LoadFileToMemory(encodedPath, page.data)) {
-            return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
+        } else {
+            if (!LoadFileToMemory(encodedPath, page.data)) {
+                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
+            }
+            if (!IsCompleteJpeg(page.data.data(), page.data.size())) {
+                return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
+            }
         }
         page.outcome = PreparedOutcome::Ready;
         page.kind = 1;
@@ -123,7 +156,19 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         return page;
     }
 
+    if (bitmap.exceedsPixelLimit()) {
+        return Outcome(std::move(page), PreparedOutcome::SkippedTooLarge);
+    }
+
+    int pageWidth = width;
+    int pageHeight = height;
     const bool scaled = options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+    if (scaled) {
+        const double factor = static_cast<double>(options.imageScaling) / 100.0;
+        // A side reduced below one pixel keeps one: no image may vanish.
+        pageWidth = std::max(1, static_cast<int>(width * factor));
+        pageHeight = std::max(1, static_cast<int>(height * factor));
+    }
     if (!options.jpegCompression && !scaled && orientation == 1 &&
         bitmap.format() == ImageFormat::Png && TakePngAsStored(encodedPath, page)) {
         bitmap.release();
@@ -133,6 +178,16 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         page.dataWidth = page.width;
         page.dataHeight = page.height;
         return page;
+    }
+    // A JPEG cannot be that large; its pixels go in losslessly instead.
+    const bool tooLargeForJpeg = options.jpegCompression && (pageWidth > IMAGING_JPEG_MAX_SIDE ||
+                                                             pageHeight > IMAGING_JPEG_MAX_SIDE);
+    const bool png = !options.jpegCompression || tooLargeForJpeg;
+    // Memory the system has not got is refused before it is asked for: with
+    // overcommitted memory the request could succeed and the process be ended
+    // when the pages are touched.
+    if (PreparationBytes(bitmap, pageWidth, pageHeight, png) > MemoryAvailableForImages()) {
+        return Outcome(std::move(page), PreparedOutcome::ImagingError, IMAGING_OUT_OF_MEMORY);
     }
 
     QImage alpha;
@@ -151,21 +206,14 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
-
-    int pageWidth = width;
-    int pageHeight = height;
     if (scaled) {
-        const double factor = static_cast<double>(options.imageScaling) / 100.0;
-        // A side reduced below one pixel keeps one: no image may vanish.
-        pageWidth = std::max(1, static_cast<int>(width * factor));
-        pageHeight = std::max(1, static_cast<int>(height * factor));
         status = ScaleImageWithAlpha(bitmap, alpha, pageWidth, pageHeight);
         if (status != IMAGING_OK) {
             return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
         }
     }
 
-    if (options.jpegCompression) {
+    if (!png) {
         page.kind = 1;
         status = EncodeJpeg(bitmap, options.jpegQuality, page.data);
     } else {
@@ -184,5 +232,8 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     page.height = static_cast<float>(pageHeight);
     page.dataWidth = page.width;
     page.dataHeight = page.height;
+    if (tooLargeForJpeg) {
+        page.logNote = QString::fromLatin1(kTooLargeForJpegNote);
+    }
     return page;
 }

@@ -26,8 +26,13 @@ enum class PreparedOutcome {
     Missing,              // the file is not there
     SkippedUnsupported,   // not an image, or damaged pixels
     SkippedJpegNotStored, // the JPEG file could not be read whole
+    SkippedTooLarge,      // beyond the imaging layer's pixel limit
     ImagingError,         // any other status of the imaging layer
 };
+
+// The note of the log line of a page stored losslessly because a JPEG cannot
+// be that large.
+inline constexpr char kTooLargeForJpegNote[] = "stored as PNG, too large for JPG";
 
 struct PreparedPage {
     PreparedOutcome outcome = PreparedOutcome::Missing;
@@ -53,6 +58,7 @@ struct PreparedPage {
 
     // The page needs more than the Parts' image call gives.
     bool needsExtras() const { return colour != 1 || orientation != 1 || !softMask.empty(); }
+    QString logNote; // added to the page's log line; empty for none
 };
 
 // The encoder quality of the JpgQuality setting 1..10.

@@ -9,10 +9,11 @@ int main(int argc, char* argv[]) {
     platform::KeepLargeBlocksOutOfTheHeap();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("duzere"));
-
     TerminalUi::InstallStopSignalHandlers();
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    return CliMain(arguments, stdout, stderr);
+    // Decoded here rather than by Qt, which would put U+FFFD in place of bytes
+    // that are not UTF-8 without a word.
+    QStringList undecodable;
+    const QStringList arguments = DecodeArguments(argc, argv, undecodable);
+    return CliMain(arguments, stdout, stderr, undecodable);
 }

@@ -16,6 +16,9 @@ struct CliOptions {
     bool listSettings = false;
     bool help = false;
     bool version = false;
+    // Arguments whose bytes were not valid UTF-8, as decoded (with U+FFFD in
+    // place of the bad bytes): such a name cannot be opened as given.
+    QStringList undecodable;
 };
 
 // False with a reason in errorText for an unknown option, a missing value,

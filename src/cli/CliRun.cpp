@@ -15,7 +15,9 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsOverride.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +36,16 @@ int UsageError(std::FILE* errors, const QString& text) {
     PrintError(errors, text);
     std::fputs("Try 'duzere-cli --help' for more information.\n", errors);
     return kExitUsage;
+}
+
+// Whether a value of the command line came from an argument that was not
+// valid UTF-8, alone or after "--name=".
+bool IsUndecodable(const CliOptions& options, const QString& value) {
+    return std::any_of(
+        options.undecodable.begin(), options.undecodable.end(), [&](const QString& argument) {
+            return argument == value || (argument.startsWith(QStringLiteral("--")) &&
+                                         argument.endsWith(QLatin1Char('=') + value));
+        });
 }
 
 // A dropped path is absolute; so is every path the command line passes on.
@@ -205,12 +217,25 @@ class MessageRouting {
 } // namespace
 
 int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE* errors) {
+    if (IsUndecodable(options, options.output)) {
+        return UsageError(errors, QStringLiteral("the output name %1 is not valid UTF-8; "
+                                                 "file names here are UTF-8 text")
+                                      .arg(options.output));
+    }
     if (!options.settingsFile.isEmpty()) {
+        // Checked here, since the settings reader takes a file it cannot read
+        // for one that is not there and runs with the defaults.
+        QFile file(options.settingsFile);
         if (!QFileInfo(options.settingsFile).isFile()) {
             return UsageError(
                 errors,
                 QStringLiteral("cannot read the settings file %1").arg(options.settingsFile));
         }
+        if (!file.open(QIODevice::ReadOnly)) {
+            return UsageError(errors, QStringLiteral("cannot read the settings file %1: %2")
+                                          .arg(options.settingsFile, file.errorString()));
+        }
+        file.close();
         SetSettingsFilePath(options.settingsFile);
     }
     // The window's geometry plays no part here, so no display is consulted.
@@ -243,14 +268,22 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
     }
 
     QStringList paths;
+    QStringList unusable;
     for (const QString& path : options.paths) {
-        paths.append(AbsolutePath(path));
+        if (IsUndecodable(options, path)) {
+            unusable.append(path);
+        } else {
+            paths.append(AbsolutePath(path));
+        }
+    }
+    for (const QString& path : unusable) {
+        PrintError(errors, QStringLiteral("%1: skipped, %2").arg(path, NotTextNameNote()));
     }
     FileList list;
     HeldMessages dropMessages(ui);
     const DropResult drop = HandleDroppedPaths(paths, list, settings, ui, dropMessages);
     if (drop.added == 0) {
-        ui.printSkipped(drop.skipped);
+        ui.printSkipped(drop.skipped, drop.skipNotes);
     }
     dropMessages.release([&](const QString& text) {
         return drop.added == 0 && text == kNoFilesAdded ? NothingAddedText(drop.skipped) : text;
@@ -284,20 +317,37 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
     }
     if (!options.quiet) {
         std::fprintf(out, "%s\n",
-                     SummaryLine(outcome, drop.skipped.size(), output).toLocal8Bit().constData());
+                     SummaryLine(outcome, drop.skipped.size() + unusable.size(), output)
+                         .toLocal8Bit()
+                         .constData());
         std::fflush(out);
     }
-    const bool problems =
-        !drop.skipped.isEmpty() || outcome.filesSkipped > 0 || outcome.filesMissing > 0;
+    const bool problems = !unusable.isEmpty() || !drop.skipped.isEmpty() ||
+                          outcome.filesSkipped > 0 || outcome.filesMissing > 0;
     return problems ? kExitWrittenWithProblems : kExitWritten;
 }
 
-int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors) {
+QStringList DecodeArguments(int argc, const char* const* argv, QStringList& undecodable) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder strictUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString argument = strictUtf8(QByteArrayView(argv[i]));
+        if (strictUtf8.hasError()) {
+            undecodable.append(argument);
+        }
+        arguments.append(argument);
+    }
+    return arguments;
+}
+
+int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors,
+            const QStringList& undecodable) {
     CliOptions options;
     QString errorText;
     if (!ParseCliOptions(arguments, options, errorText)) {
         return UsageError(errors, errorText);
     }
+    options.undecodable = undecodable;
     if (options.help) {
         std::fputs(CliUsageText().toLocal8Bit().constData(), out);
         return kExitWritten;

@@ -19,5 +19,11 @@ class TerminalUi;
 int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE* errors);
 
 // The whole program: parses arguments (without the program name), prints help
-// or version to `out`, and runs. A QCoreApplication must exist.
-int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors);
+// or version to `out`, and runs. A QCoreApplication must exist. undecodable
+// lists the arguments whose bytes were not valid UTF-8, as decoded.
+int CliMain(const QStringList& arguments, std::FILE* out, std::FILE* errors,
+            const QStringList& undecodable = {});
+
+// The arguments of main() after the program name, decoded from UTF-8; those
+// that are not valid UTF-8 are also added to undecodable.
+QStringList DecodeArguments(int argc, const char* const* argv, QStringList& undecodable);

@@ -9,19 +9,47 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t g_cancelRequested = 0;
+// A poll took the cancel up, or the PDF is being saved: no deadline then.
+volatile std::sig_atomic_t g_deadlineOff = 0;
+
+constexpr unsigned kCancelDeadlineSeconds = 1;
+
+void OnCancelDeadline(int) {
+    if (g_deadlineOff) {
+        return;
+    }
+    pdf_RemoveTemporaryFiles();
+    constexpr char kText[] = "\nduzere-cli: interrupted\n";
+    const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+    (void)written;
+    _exit(130);
+}
+
+// The cancel was taken up, or can no longer be: the deadline goes.
+void StopDeadline() {
+    g_deadlineOff = 1;
+    alarm(0);
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Signals that end the program without a chance to cancel.
-constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT,
+// SIGALRM is the cancel's deadline.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGABRT,
                                   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGXCPU};
 
 void OnStopSignal(int signal) {
     if (g_cancelRequested == 0) {
         g_cancelRequested = 1;
+        // A poll should take the cancel up within the deadline; a page that
+        // keeps the program busy longer is not waited for.
+        if (!g_deadlineOff) {
+            alarm(kCancelDeadlineSeconds);
+        }
         return;
     }
     pdf_RemoveTemporaryFiles();
@@ -39,6 +67,11 @@ void OnEndingSignal(int signal) {
 } // namespace
 
 void TerminalUi::InstallStopSignalHandlers() {
+    struct sigaction deadline = {};
+    deadline.sa_handler = OnCancelDeadline;
+    sigemptyset(&deadline.sa_mask);
+    sigaction(SIGALRM, &deadline, nullptr);
+
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -70,6 +103,7 @@ bool TerminalUi::CancelRequested() {
 }
 void TerminalUi::ResetCancelRequest() {
     g_cancelRequested = 0;
+    g_deadlineOff = 0;
 }
 
 void TerminalUi::showLine(const QString& text) {
@@ -118,6 +152,7 @@ void TerminalUi::SetProgressBar(int /*value*/) {}
 
 bool TerminalUi::PollCancel() {
     if (CancelRequested()) {
+        StopDeadline();
         m_buildCancelled = true;
     }
     return m_buildCancelled;
@@ -132,6 +167,8 @@ bool TerminalUi::AskContinueLowMemory(const QString& text) {
 void TerminalUi::RemoveProgressBar() {}
 
 void TerminalUi::ShowSaving(const QString& text) {
+    // Saving cannot be cancelled; it is not cut short either.
+    StopDeadline();
     showLine(text);
 }
 
@@ -151,7 +188,11 @@ void TerminalUi::SetAddingProgress(int processedCount) {
 }
 
 AddingPoll TerminalUi::PollAdding() {
-    return CancelRequested() ? AddingPoll::Cancelled : AddingPoll::Continue;
+    if (!CancelRequested()) {
+        return AddingPoll::Continue;
+    }
+    StopDeadline();
+    return AddingPoll::Cancelled;
 }
 
 void TerminalUi::CloseAddingWindow() {
@@ -174,14 +215,17 @@ QString TerminalUi::SkipReason(const QString& path) {
     return QStringLiteral("not a supported image");
 }
 
-void TerminalUi::printSkipped(const QStringList& paths) {
+void TerminalUi::printSkipped(const QStringList& paths, const QStringList& notes) {
     if (paths.isEmpty()) {
         return;
     }
     QString text;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        // The drop's own note says most; a file without one is looked at again.
+        const QString note = i < notes.size() ? notes[i] : QString();
         text += QStringLiteral("duzere-cli: skipped ") + path + QStringLiteral(": ") +
-                SkipReason(path) + '\n';
+                (note.isEmpty() ? SkipReason(path) : note) + '\n';
     }
     print(text);
 }
@@ -193,7 +237,11 @@ void TerminalUi::WaitForProbe() {
 void TerminalUi::ShowSkippedFiles(const QStringList& paths) {
     // The window's summary, "format not supported", would be wrong for a path
     // that does not exist: each file gets its own reason.
-    printSkipped(paths);
+    printSkipped(paths, {});
+}
+
+void TerminalUi::ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes) {
+    printSkipped(paths, notes);
 }
 
 MessageAnswer TerminalUi::ShowMessage(const QString& text, MessageIcon /*icon*/,

@@ -19,10 +19,13 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     TerminalUi(std::FILE* errors, bool showProgress);
 
     // An interrupt, a termination request or a hang-up cancels between pages;
-    // a second one ends the program at once, by that signal, after removing
-    // any temporary file that has a name, as every other signal that ends the
-    // program does. A file grown beyond the process's limit fails its write,
-    // which is reported, instead of ending the program.
+    // when no poll takes the cancel up within a second, because the program is
+    // busy inside one file, the program ends at once with the interrupted
+    // status (no deadline runs while the PDF is saved). A second one ends the
+    // program at once, by that signal, after removing any temporary file that
+    // has a name, as every other signal that ends the program does. A file
+    // grown beyond the process's limit fails its write, which is reported,
+    // instead of ending the program.
     static void InstallStopSignalHandlers();
 
     // Set from the signal handler; noticed at the next poll.
@@ -43,7 +46,7 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     // system's reason when it cannot be read, else "not a supported image".
     static QString SkipReason(const QString& path);
     // One line per path: "duzere-cli: skipped PATH: REASON".
-    void printSkipped(const QStringList& paths);
+    void printSkipped(const QStringList& paths, const QStringList& notes);
 
     // BuildProgress
     bool OpenProgressWindow(int itemCount) override;
@@ -63,6 +66,7 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     AddingPoll PollAdding() override;
     void CloseAddingWindow() override;
     void ShowSkippedFiles(const QStringList& paths) override;
+    void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes) override;
     // No window shows a preview: the files' headers are all the list needs.
     bool WantsPreviews() const override { return false; }
     // No window to paint: the next probe is looked for again at once.

@@ -32,6 +32,10 @@ class AddingFilesUi {
     virtual void CloseAddingWindow() = 0;
     // The files of a drop that could not be used.
     virtual void ShowSkippedFiles(const QStringList& paths) = 0;
+    // The same with the reason for each file that was not skipped for its
+    // format (notes[i] for paths[i]; empty where the format is the reason).
+    // Shows the paths alone unless overridden.
+    virtual void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes);
     virtual void TrimWorkingSet();
     // Called again and again while the next file is still being probed; the
     // window keeps itself painted here. A stop asked for meanwhile is seen at
@@ -50,6 +54,10 @@ struct DropResult {
     QString suggestedPdfName;
     // The files that could not be used, in the order they were met.
     QStringList skipped;
+    // Why each of them was skipped when its format was not the reason (not
+    // enough memory, an unreadable folder, a name that is no text), in the
+    // same order; empty texts elsewhere.
+    QStringList skipNotes;
     // The row to make current: 0, or -1 when nothing was added.
     int currentRow = -1;
 };
@@ -57,11 +65,16 @@ struct DropResult {
 struct ProbeResult {
     FileItem item;
     int usable = 0; // 1 when the file is a usable image
+    // Why an unusable file is skipped when its format is not the reason.
+    QString note;
     // An imaging status that must not happen, and where it happened; site 0
     // when there was none.
     int unexpectedStatus = 0;
     int site = 0;
 };
+
+// The notes of ProbeResult.
+QString NotEnoughMemoryNote();
 
 // The probe of one file: fills size, width, height and, with makePreview, the
 // preview fitted into a box x box square; with applyOrientation the size and
@@ -80,10 +93,12 @@ int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& me
 int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
                     UserMessages& messages, bool& cancelled);
 
-// Probes every path and adds those that are images; the others go to skipped.
+// Probes every path and adds those that are images; the others go to skipped,
+// with their notes in skipNotes when given. The probes run a few at a time on
+// threads of their own, as many as the memory available holds.
 int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool applyOrientation,
                         AddingFilesUi& ui, UserMessages& messages, QStringList& skipped,
-                        bool& cancelled);
+                        bool& cancelled, QStringList* skipNotes = nullptr);
 
 // The whole handling of one drop of `droppedText` (paths separated by line
 // feeds) onto the list, by the settings in force.

@@ -11,10 +11,11 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <climits>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <utility>
 #endif
 
 QStringList SplitDroppedText(const QString& text) {
@@ -46,7 +47,7 @@ QString SuggestedPdfName(const QStringList& droppedPaths, int64_t addedCount) {
     const QString& path = droppedPaths.front();
     if (QFileInfo(path).isDir()) {
         QString folder = path;
-        while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\'))) {
+        while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith(QDir::separator()))) {
             folder.chop(1);
         }
         return FileNamePart(folder) + QStringLiteral(".pdf");
@@ -77,35 +78,56 @@ QString JoinPath(const QString& folder, const QString& name) {
 struct Expander {
     bool includeSubFolders;
     FolderExpansion result;
-    // Folders being expanded, by their real path: a link back into one of them
-    // is not followed again, so that the expansion ends.
-    std::set<std::string> foldersInProgress;
+    // Folders being expanded, by device and inode: a link back into one of
+    // them is not followed again, so that the expansion ends. Unlike a real
+    // path, these come from one stat of the folder, however deep it lies.
+    std::set<std::pair<dev_t, ino_t>> foldersInProgress;
+
+    void unusable(const QString& path, const QString& note) {
+        result.unusableNames.append(path);
+        result.unusableNotes.append(note);
+    }
 
     void expand(const QString& folder) {
         const QByteArray encodedFolder = QFile::encodeName(folder);
-        char realPath[PATH_MAX];
-        if (!realpath(encodedFolder.constData(), realPath) ||
-            !foldersInProgress.insert(realPath).second) {
+        struct stat info;
+        if (stat(encodedFolder.constData(), &info) != 0) {
+            unusable(folder, FolderNote(errno));
+            return;
+        }
+        const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+        if (!foldersInProgress.insert(identity).second) {
             return;
         }
         expandListed(folder, encodedFolder);
-        foldersInProgress.erase(realPath);
+        foldersInProgress.erase(identity);
+    }
+
+    static QString FolderNote(int error) {
+        return QStringLiteral("folder cannot be read: ") +
+               QString::fromLocal8Bit(std::strerror(error));
     }
 
     void expandListed(const QString& folder, const QByteArray& encodedFolder) {
         DIR* dir = opendir(encodedFolder.constData());
         if (!dir) {
-            return; // an unreadable folder is passed over
+            unusable(folder, FolderNote(errno));
+            return;
         }
         // Directory order is arbitrary; name order makes a drop repeatable.
         std::vector<std::string> names;
+        errno = 0;
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") {
                 names.push_back(name);
             }
         }
+        const int listingError = errno;
         closedir(dir);
+        if (listingError != 0) {
+            unusable(folder, FolderNote(listingError));
+        }
         std::sort(names.begin(), names.end());
 
         for (const std::string& name : names) {
@@ -113,13 +135,18 @@ struct Expander {
             const QString decoded = strictUtf8(QByteArrayView(name.data(), qsizetype(name.size())));
             const QString path = JoinPath(folder, decoded);
             if (strictUtf8.hasError()) {
-                result.unusableNames.append(path);
+                unusable(path, NotTextNameNote());
                 continue;
             }
             struct stat info;
             const QByteArray encodedPath = encodedFolder + '/' + QByteArray::fromStdString(name);
             if (stat(encodedPath.constData(), &info) != 0) {
-                result.paths.append(path); // a dangling link: listed, found missing later
+                if (errno == ENOENT) {
+                    result.paths.append(path); // a dangling link: listed, found missing later
+                } else {
+                    unusable(path, QStringLiteral("cannot be read: ") +
+                                       QString::fromLocal8Bit(std::strerror(errno)));
+                }
             } else if (S_ISDIR(info.st_mode)) {
                 if (includeSubFolders) {
                     expand(path);
@@ -166,6 +193,10 @@ struct Expander {
 #endif
 
 } // namespace
+
+QString NotTextNameNote() {
+    return QStringLiteral("name is not valid UTF-8");
+}
 
 FolderExpansion ExpandFolders(const QStringList& droppedPaths, bool includeSubFolders) {
     Expander expander{includeSubFolders, {}, {}};

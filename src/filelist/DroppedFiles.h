@@ -25,10 +25,16 @@ struct FolderExpansion {
     // The dropped paths with every folder replaced, at its place, by its files
     // in name order (its sub-folders' files where each sub-folder was met).
     QStringList paths;
-    // Entries whose names the program cannot represent as text, shown to the
-    // user as best it can so that no file vanishes without a word.
+    // Entries that cannot be used: names the program cannot represent as text
+    // (shown as best it can) and folders that cannot be read, so that no file
+    // vanishes without a word.
     QStringList unusableNames;
+    // Why, for each of unusableNames, in the same order.
+    QStringList unusableNotes;
 };
+
+// The note of a name that is not valid UTF-8.
+QString NotTextNameNote();
 
 FolderExpansion ExpandFolders(const QStringList& droppedPaths, bool includeSubFolders);
 

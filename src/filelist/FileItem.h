@@ -22,5 +22,6 @@ struct FileItem {
     int rowState = 0;  // RowStateFlag bits
 };
 
-// The file-name part of a path: the text after its last slash or backslash.
+// The file-name part of a path: the text after its last folder separator
+// ("/", and on Windows also "\").
 QString FileNamePart(const QString& path);

@@ -5,8 +5,13 @@
 #include <algorithm>
 
 QString FileNamePart(const QString& path) {
+#ifdef Q_OS_WIN
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+#else
+    // Here a backslash is an ordinary character of a file name.
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+#endif
     return path.mid(cut + 1);
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/ImageBitmap.h"
 
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImagingStatus.h"
 
@@ -48,8 +49,8 @@ int ImageBitmap::decode() {
     if (isDecoded()) {
         return IMAGING_OK;
     }
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (OpenImageFile(m_path, file) != FileOpenProblem::None) {
         return IMAGING_PLATFORM_ERROR;
     }
     QImage image;

@@ -6,9 +6,12 @@
 // handle: it is never shared between threads, and release() frees what it
 // holds.
 
+#include "imaging/ImagingStatus.h"
+
 #include <QImage>
 #include <QString>
 #include <string>
+#include <utility>
 
 namespace imaging {
 
@@ -77,6 +80,11 @@ class ImageBitmap {
     int decode();
     // The decoded pixels; a null image until decode() succeeded.
     const QImage& image() const { return m_image; }
+    // Hands the decoded pixels over; the bitmap is undecoded afterwards.
+    QImage takeImage() { return std::exchange(m_image, QImage()); }
+    // The image is beyond the layer's pixel limit: its pixels are never
+    // decoded whole (a JPEG may still pass unchanged or give a preview).
+    bool exceedsPixelLimit() const { return ExceedsPixelLimit(m_width, m_height); }
 
     // Frees the pixels and forgets the file; the bitmap becomes null.
     void release();

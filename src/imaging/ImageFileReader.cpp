@@ -6,6 +6,7 @@
 #include "imaging/JpegDecoder.h"
 
 #include <QImageReader>
+#include <climits>
 #include <mutex>
 
 namespace imaging {
@@ -69,8 +70,33 @@ PixelFormat pixelFormatOf(QImage::Format format) {
     }
 }
 
-bool exceedsPixelLimit(long long width, long long height) {
-    return width * height > IMAGING_MAX_PIXELS;
+// The image's size as its header gives it. Qt's BMP reader reports the height
+// of a top-down bitmap (rows stored from the top) as negative, though it reads
+// the pixels upright; and a GIF's first frame is drawn on its logical screen,
+// whose size Qt's reader keeps to itself when the screen is too large for it.
+QSize headerSize(QImageReader& reader, ImageFormat format) {
+    if (format == ImageFormat::Gif) {
+        const QByteArray start = reader.device()->peek(10);
+        if (start.size() == 10) {
+            const auto* b = reinterpret_cast<const uchar*>(start.constData());
+            const QSize screen(b[6] | (b[7] << 8), b[8] | (b[9] << 8));
+            if (ExceedsPixelLimit(screen.width(), screen.height())) {
+                return screen;
+            }
+        }
+    }
+    QSize size = reader.size();
+    if (format == ImageFormat::Bmp && size.height() < 0 && size.height() != INT_MIN) {
+        size.setHeight(-size.height());
+    }
+    return size;
+}
+
+// Qt's readers say only that a read failed. Whether the image's memory could
+// be had tells a lack of memory from damaged data.
+bool canAllocate(const QSize& size, QImage::Format format) {
+    const QImage trial(size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format);
+    return !trial.isNull();
 }
 
 } // namespace
@@ -100,13 +126,12 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     }
     raiseReaderAllocationLimit();
     QImageReader reader(&device, readerFormatName(format));
-    const QSize size = reader.size();
+    const QSize size = headerSize(reader, format);
     if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
     }
-    if (exceedsPixelLimit(size.width(), size.height())) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
+    // An image beyond the pixel limit is still read: its size is what the
+    // caller needs to refuse it by name.
     header = {format, size.width(), size.height(), pixelFormatOf(reader.imageFormat())};
     return IMAGING_OK;
 }
@@ -122,19 +147,20 @@ int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int mi
     }
     raiseReaderAllocationLimit();
     QImageReader reader(&device, name);
-    const QSize size = reader.size();
+    const QSize size = headerSize(reader, format);
     if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
     }
-    if (exceedsPixelLimit(size.width(), size.height())) {
+    if (ExceedsPixelLimit(size.width(), size.height())) {
         return IMAGING_OUT_OF_MEMORY;
     }
+    const QImage::Format readerFormat = reader.imageFormat();
     // One read only: it gives the first frame of an animation or of a
     // multi-page TIFF, and never walks the later frames.
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull()) {
         image = QImage();
-        return IMAGING_UNKNOWN_FORMAT;
+        return canAllocate(size, readerFormat) ? IMAGING_UNKNOWN_FORMAT : IMAGING_OUT_OF_MEMORY;
     }
     image = std::move(decoded);
     return IMAGING_OK;

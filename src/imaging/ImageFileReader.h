@@ -23,13 +23,15 @@ struct ImageHeader {
 };
 
 // Reads the header of the image on device (open for reading, at its start).
-// 0; 13 for unknown, empty or damaged data; 3 above IMAGING_MAX_PIXELS.
+// 0, also for an image beyond IMAGING_MAX_PIXELS; 13 for unknown, empty or
+// damaged data; 3 when memory fails.
 int ReadImageHeader(QIODevice& device, ImageHeader& header);
 
 // Decodes the first frame of the image on device (open, at its start) whose
 // format is known. JPEGs come as Format_RGB888, reduced when minWidth and
 // minHeight ask for it; other formats in the reader's own format. 0; 13 for
-// truncated or damaged data; 3 when memory fails.
+// truncated or damaged data; 3 when memory fails or the decoded image would
+// be beyond IMAGING_MAX_PIXELS.
 int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int minWidth = 0,
                     int minHeight = 0);
 

@@ -1,11 +1,14 @@
 #include "imaging/ImagePreparation.h"
 
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
+#include "imaging/JpegDecoder.h"
 #include "imaging/JpegEncoder.h"
+#include "imaging/PixelConversion.h"
 #include "imaging/PngEncoder.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -30,61 +33,29 @@ int decodedPixels(ImageBitmap& bitmap) {
     return decodeStatus(bitmap.decode());
 }
 
-// The source drawn on a black 24-bit canvas: with premultiplied alpha each
-// colour component already is the colour over black.
-int toRgb24(const QImage& source, QImage& out) {
-    if (source.format() == QImage::Format_RGB888) {
-        out = source;
-        return IMAGING_OK;
-    }
-    if (!source.hasAlphaChannel()) {
-        out = source.convertToFormat(QImage::Format_RGB888);
-        return out.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
-    }
-    const QImage premultiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage canvas(source.size(), QImage::Format_RGB888);
-    if (premultiplied.isNull() || canvas.isNull()) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-        uchar* rgb = canvas.scanLine(y);
-        for (int x = 0; x < canvas.width(); ++x, rgb += 3) {
-            rgb[0] = static_cast<uchar>(qRed(in[x]));
-            rgb[1] = static_cast<uchar>(qGreen(in[x]));
-            rgb[2] = static_cast<uchar>(qBlue(in[x]));
-        }
-    }
-    out = std::move(canvas);
-    return IMAGING_OK;
-}
-
-// Area-averaging reduction: every target pixel, the edge ones included, is the
-// mean of the source pixels it covers, so no edge is left uncovered.
-int smoothScale(const QImage& rgb, int width, int height, QImage& out) {
-    if (rgb.width() == width && rgb.height() == height) {
-        out = rgb;
-        return IMAGING_OK;
-    }
-    const QImage scaled =
-        rgb.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull()) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
-    out = scaled.convertToFormat(QImage::Format_RGB888);
+// The whole image at another size, as 24-bit RGB.
+int scaledRgb24(const QImage& source, QSize size, QImage& out) {
+    out = source.size() == size ? Rgb24Copy(source) : AreaScaler::Scale(source, size);
     return out.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
 }
 
 bool isValidSize(long long width, long long height) {
-    return width >= 1 && height >= 1 && width * height <= IMAGING_MAX_PIXELS;
+    return width >= 1 && height >= 1 && !ExceedsPixelLimit(width, height);
 }
 
-int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb) {
+// The bitmap's pixels as 24-bit RGB. A bitmap the caller gives up (consumed)
+// lends its decoded memory to the result; otherwise it keeps its pixels.
+int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb, bool consumed) {
     int status = decodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
-    return toRgb24(bitmap.image(), rgb);
+    if (consumed) {
+        rgb = bitmap.takeImage();
+        return ConvertToRgb24(rgb) ? IMAGING_OK : IMAGING_OUT_OF_MEMORY;
+    }
+    rgb = Rgb24Copy(bitmap.image());
+    return rgb.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
 }
 
 } // namespace
@@ -92,11 +63,8 @@ int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb) {
 int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     bitmap.release();
     const QString name = toQString(path);
-    if (name.isEmpty() || QFileInfo(name).isDir()) {
-        return IMAGING_INVALID_PARAMETER;
-    }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (name.isEmpty() || OpenImageFile(name, file) != FileOpenProblem::None) {
         return IMAGING_INVALID_PARAMETER;
     }
     ImageHeader header;
@@ -120,7 +88,7 @@ int RedrawImage24(ImageBitmap& bitmap, int colourDepth) {
         return IMAGING_INVALID_PARAMETER;
     }
     QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb);
+    int status = rgb24Pixels(bitmap, rgb, true);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -135,13 +103,12 @@ int ScaleImage(ImageBitmap& bitmap, int newWidth, int newHeight) {
     if (!isValidSize(newWidth, newHeight)) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb);
+    int status = decodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
     QImage scaled;
-    status = smoothScale(rgb, newWidth, newHeight, scaled);
+    status = scaledRgb24(bitmap.image(), QSize(newWidth, newHeight), scaled);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -165,8 +132,11 @@ int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
     if (quality < 1 || quality > 100) {
         return IMAGING_INVALID_PARAMETER;
     }
+    if (bitmap.width() > IMAGING_JPEG_MAX_SIDE || bitmap.height() > IMAGING_JPEG_MAX_SIDE) {
+        return IMAGING_INVALID_PARAMETER;
+    }
     QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb);
+    int status = rgb24Pixels(bitmap, rgb, false);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -179,7 +149,7 @@ int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer
         return IMAGING_INVALID_PARAMETER;
     }
     QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb);
+    int status = rgb24Pixels(bitmap, rgb, false);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -188,8 +158,8 @@ int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer
 
 bool LoadFileToMemory(const std::string& path, std::vector<uint8_t>& buffer) {
     buffer.clear();
-    QFile file(toQString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+    QFile file;
+    if (OpenImageFile(toQString(path), file) != FileOpenProblem::None) {
         return false;
     }
     const qint64 size = file.size();
@@ -222,27 +192,28 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
         return IMAGING_INVALID_PARAMETER;
     }
     const QSize target = PreviewSize(bitmap.width(), bitmap.height(), box);
-    QImage rgb;
     if (bitmap.isJpeg() && !bitmap.isDecoded() &&
         target != QSize(bitmap.width(), bitmap.height())) {
-        // A preview needs a fraction of the pixels: let the decoder skip the
-        // rest, and keep the bitmap undecoded.
-        QFile file(bitmap.path());
-        if (!file.open(QIODevice::ReadOnly)) {
+        // A preview needs a fraction of the pixels: the decoder skips the
+        // rest and hands its rows straight to the reduction, so that neither
+        // the bitmap nor any full-size image holds them.
+        QFile file;
+        if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
             return IMAGING_PLATFORM_ERROR;
         }
-        int status = decodeStatus(
-            DecodeImageFile(file, ImageFormat::Jpeg, rgb, target.width(), target.height()));
+        AreaScaler scaler(target);
+        int status = decodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
         if (status != IMAGING_OK) {
             return status;
         }
-    } else {
-        int status = rgb24Pixels(bitmap, rgb);
-        if (status != IMAGING_OK) {
-            return status;
-        }
+        image = scaler.result();
+        return IMAGING_OK;
     }
-    return smoothScale(rgb, target.width(), target.height(), image);
+    int status = decodedPixels(bitmap);
+    if (status != IMAGING_OK) {
+        return status;
+    }
+    return scaledRgb24(bitmap.image(), target, image);
 }
 
 QSize PreviewSize(int width, int height, int box) {

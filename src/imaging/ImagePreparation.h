@@ -21,10 +21,12 @@ namespace imaging {
 enum class ImageEncoder { None, Jpeg, Png };
 
 // Reads the header of the file at path (UTF-8) into bitmap, replacing what it
-// held; the pixels are decoded later, when first needed. 0; 2 for a path that
-// is not a readable file (missing, a folder); 13 for data that is not a JPEG,
-// PNG, BMP, TIFF or GIF, or whose header is empty, truncated or corrupt; 3 for
-// an image above IMAGING_MAX_PIXELS. On failure bitmap is null.
+// held; the pixels are decoded later, when first needed. 0, also for an image
+// beyond IMAGING_MAX_PIXELS (see exceedsPixelLimit), whose decoding then
+// fails with 3; 2 for a path that is not a readable regular file (missing, a
+// folder, a FIFO or device, no permission); 13 for data that is not a JPEG,
+// PNG, BMP, TIFF or GIF, or whose header is empty, truncated or corrupt; 3
+// when memory fails. On failure bitmap is null. No path makes it wait.
 int LoadImageFile(const std::string& path, ImageBitmap& bitmap);
 
 // Replaces bitmap by a 24-bit RGB copy: transparent parts black, palette and
@@ -46,8 +48,9 @@ int ScaleImage(ImageBitmap& bitmap, int newWidth, int newHeight);
 int GetEncoderClsid(const std::string& mimeType, ImageEncoder& encoder);
 
 // Encodes bitmap as a baseline JPEG at quality 1..100 into buffer (replaced,
-// exactly the encoded size). 0; 2 for a null bitmap or a quality outside
-// 1..100; 3 when memory fails; 7 when the pixels prove unreadable.
+// exactly the encoded size). 0; 2 for a null bitmap, a quality outside 1..100
+// or a side beyond IMAGING_JPEG_MAX_SIDE; 3 when memory fails; 7 when the
+// pixels prove unreadable.
 int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer);
 
 // Encodes bitmap as an 8-bit truecolour, non-interlaced PNG without alpha into

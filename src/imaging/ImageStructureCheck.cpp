@@ -3,6 +3,8 @@
 #include "imaging/ImagingStatus.h"
 
 #include <QtEndian>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace imaging {
@@ -102,7 +104,9 @@ int checkBmp(Reader& r) {
         width = static_cast<qint32>(w);
         height = static_cast<qint32>(h);
     }
-    if (width <= 0 || height == 0) {
+    // A negative height means rows stored from the top; the most negative
+    // one has no positive counterpart and is damage.
+    if (width <= 0 || height == 0 || height == INT32_MIN) {
         return IMAGING_UNKNOWN_FORMAT;
     }
     switch (compression) {
@@ -110,11 +114,12 @@ int checkBmp(Reader& r) {
     case 3: // bit fields
     case 6: {
         const qint64 rows = height < 0 ? -height : height;
-        // Checked before the row arithmetic, which a huge claim would overflow.
-        if (width * rows > IMAGING_MAX_PIXELS) {
-            return IMAGING_OUT_OF_MEMORY;
-        }
         const qint64 stride = (width * bpp + 31) / 32 * 4;
+        // Each factor is checked against the file first, so that the product
+        // of a huge claim cannot overflow.
+        if (stride > r.size() || rows > r.size()) {
+            return IMAGING_UNKNOWN_FORMAT;
+        }
         return qint64(offBits) + stride * rows <= r.size() ? IMAGING_OK : IMAGING_UNKNOWN_FORMAT;
     }
     case 1:
@@ -130,9 +135,6 @@ int checkGif(Reader& r) {
     unsigned screenWidth, screenHeight, flags;
     if (!r.u16(6, screenWidth) || !r.u16(8, screenHeight) || !r.u8(10, flags)) {
         return IMAGING_UNKNOWN_FORMAT;
-    }
-    if (qint64(screenWidth) * screenHeight > IMAGING_MAX_PIXELS) {
-        return IMAGING_OUT_OF_MEMORY;
     }
     qint64 at = 13;
     if (flags & 0x80) {
@@ -267,6 +269,87 @@ int CheckImageStructure(QIODevice& device, ImageFormat format) {
     }
     device.seek(start);
     return status;
+}
+
+} // namespace imaging
+
+namespace imaging {
+
+namespace {
+
+bool IsStartOfFrame(unsigned code) {
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+bool IsRestart(unsigned code) {
+    return code >= 0xD0 && code <= 0xD7;
+}
+
+} // namespace
+
+bool IsCompleteJpeg(const unsigned char* data, std::size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return false;
+    }
+    bool frame = false;
+    bool scan = false;
+    std::size_t at = 2;
+    for (;;) {
+        if (at >= size || data[at] != 0xFF) {
+            return false; // the data ended, or holds no marker where one must be
+        }
+        while (at < size && data[at] == 0xFF) {
+            ++at; // fill bytes before a marker
+        }
+        if (at >= size) {
+            return false;
+        }
+        const unsigned code = data[at++];
+        if (code == 0xD9) {
+            return frame && scan;
+        }
+        if (code == 0x01 || IsRestart(code)) {
+            continue; // markers without a segment
+        }
+        if (code == 0x00 || code == 0xD8 || at + 2 > size) {
+            return false;
+        }
+        const std::size_t length = (std::size_t(data[at]) << 8) | data[at + 1];
+        if (length < 2 || length > size - at) {
+            return false;
+        }
+        at += length;
+        if (IsStartOfFrame(code)) {
+            frame = true;
+        }
+        if (code != 0xDA) {
+            continue;
+        }
+        if (!frame) {
+            return false;
+        }
+        scan = true;
+        // The entropy-coded data runs to the next marker: a 0xFF that is not
+        // a stuffed zero, a restart marker or a fill byte.
+        for (;;) {
+            const void* mark = at < size ? std::memchr(data + at, 0xFF, size - at) : nullptr;
+            if (!mark) {
+                return false;
+            }
+            at = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - data);
+            if (at + 1 >= size) {
+                return false;
+            }
+            const unsigned next = data[at + 1];
+            if (next == 0x00 || IsRestart(next)) {
+                at += 2;
+            } else if (next == 0xFF) {
+                at += 1;
+            } else {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace imaging

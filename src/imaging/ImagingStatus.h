@@ -19,7 +19,17 @@ inline constexpr int IMAGING_PLATFORM_ERROR = 7;
 // Unknown, empty, truncated or corrupt image data.
 inline constexpr int IMAGING_UNKNOWN_FORMAT = 13;
 
-// The largest image, in pixels, that the layer decodes or creates.
+// The largest image, in pixels, that the layer decodes or creates. A JPEG
+// copied into a PDF unchanged is never decoded and has no such limit.
 inline constexpr long long IMAGING_MAX_PIXELS = 200'000'000;
+
+// Whether an image of this size is beyond IMAGING_MAX_PIXELS.
+constexpr bool ExceedsPixelLimit(long long width, long long height) {
+    return width * height > IMAGING_MAX_PIXELS;
+}
+
+// The longest side a JPEG can have (the format counts sides in 16 bits, and
+// the encoder stops short of that).
+inline constexpr int IMAGING_JPEG_MAX_SIDE = 65500;
 
 } // namespace imaging

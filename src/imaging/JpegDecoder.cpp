@@ -8,6 +8,7 @@
 #include <cstring>
 #include <jerror.h>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace imaging {
@@ -91,10 +92,6 @@ PixelFormat pixelFormatOf(const jpeg_decompress_struct& cinfo) {
     }
 }
 
-bool exceedsPixelLimit(long long width, long long height) {
-    return width * height > IMAGING_MAX_PIXELS;
-}
-
 // Everything one decompression touches, kept off the stack frame that calls
 // setjmp so that nothing in it is lost when libjpeg jumps back.
 struct Decompression {
@@ -103,6 +100,7 @@ struct Decompression {
     JpegScanLimit scanLimit;
     DeviceSource source;
     std::vector<JSAMPLE> cmykRow;
+    std::vector<uchar> rgbRow; // a row on its way to a sink
     bool created = false;
 
     ~Decompression() {
@@ -153,13 +151,17 @@ int readHeader(Decompression& d, QIODevice& device, bool keepExif = false) {
     if (pixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
         return IMAGING_UNKNOWN_FORMAT;
     }
-    if (exceedsPixelLimit(d.cinfo.image_width, d.cinfo.image_height)) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
     return IMAGING_OK;
 }
 
-int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
+// Where the decoded rows go: into the rows of an image, or one by one to a
+// sink.
+struct RowTarget {
+    QImage* image = nullptr;
+    RgbRowSink* sink = nullptr;
+};
+
+int decodePixels(Decompression& d, RowTarget target, int minWidth, int minHeight) {
     if (setjmp(d.errors.jump)) {
         return JpegErrorStatus(d.errors);
     }
@@ -180,32 +182,52 @@ int decodePixels(Decompression& d, QImage& image, int minWidth, int minHeight) {
             cinfo.scale_num = 8;
         }
     }
-    jpeg_start_decompress(&cinfo);
+    jpeg_calc_output_dimensions(&cinfo);
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
-    image = QImage(width, height, QImage::Format_RGB888);
-    if (image.isNull()) {
+    // Rows that go to a sink are never held together, so only a whole image
+    // has the pixel limit.
+    if (target.image && ExceedsPixelLimit(width, height)) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    if (cmyk) {
-        try {
-            d.cmykRow.resize(static_cast<std::size_t>(width) * 4);
-        } catch (const std::bad_alloc&) {
+    d.errors.stopAtDamage = true;
+    jpeg_start_decompress(&cinfo);
+    if (target.image) {
+        *target.image = QImage(width, height, QImage::Format_RGB888);
+        if (target.image->isNull()) {
             return IMAGING_OUT_OF_MEMORY;
         }
+    } else if (!target.sink->begin(width, height)) {
+        return IMAGING_OUT_OF_MEMORY;
+    }
+    try {
+        if (cmyk) {
+            d.cmykRow.resize(static_cast<std::size_t>(width) * 4);
+        }
+        if (target.sink) {
+            d.rgbRow.resize(static_cast<std::size_t>(width) * 3);
+        }
+    } catch (const std::bad_alloc&) {
+        return IMAGING_OUT_OF_MEMORY;
     }
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
-        if (cmyk) {
-            JSAMPROW row = d.cmykRow.data();
+        uchar* rgb = target.image ? target.image->scanLine(y) : d.rgbRow.data();
+        if (cmyk || target.sink) {
+            JSAMPROW row = cmyk ? d.cmykRow.data() : rgb;
             jpeg_read_scanlines(&cinfo, &row, 1);
-            cmykRowToRgb(row, image.scanLine(y), width, inverted);
+            if (cmyk) {
+                cmykRowToRgb(row, rgb, width, inverted);
+            }
+            if (target.sink) {
+                target.sink->row(y, rgb);
+            }
         } else {
             JSAMPROW rows[16];
             const int count = std::min<int>(16, height - y);
             for (int i = 0; i < count; ++i) {
-                rows[i] = image.scanLine(y + i);
+                rows[i] = target.image->scanLine(y + i);
             }
             jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
         }
@@ -230,6 +252,19 @@ int exifOrientationOf(const jpeg_decompress_struct& cinfo) {
     return kUprightOrientation;
 }
 
+int decode(QIODevice& device, RowTarget target, int minWidth, int minHeight) {
+    std::unique_ptr<Decompression> d = startDecompression();
+    if (!d) {
+        return IMAGING_OUT_OF_MEMORY;
+    }
+    int status = readHeader(*d, device);
+    if (status == IMAGING_OK) {
+        InstallJpegScanLimit(&d->cinfo, d->scanLimit);
+        status = decodePixels(*d, target, minWidth, minHeight);
+    }
+    return status;
+}
+
 } // namespace
 
 int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
@@ -252,19 +287,19 @@ int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
 }
 
 int DecodeJpeg(QIODevice& device, QImage& image, int minWidth, int minHeight) {
-    std::unique_ptr<Decompression> d = startDecompression();
-    if (!d) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
-    int status = readHeader(*d, device);
-    if (status == IMAGING_OK) {
-        InstallJpegScanLimit(&d->cinfo, d->scanLimit);
-        status = decodePixels(*d, image, minWidth, minHeight);
-    }
+    RowTarget target;
+    target.image = &image;
+    const int status = decode(device, target, minWidth, minHeight);
     if (status != IMAGING_OK) {
         image = QImage();
     }
     return status;
+}
+
+int DecodeJpegRows(QIODevice& device, RgbRowSink& sink, int minWidth, int minHeight) {
+    RowTarget target;
+    target.sink = &sink;
+    return decode(device, target, minWidth, minHeight);
 }
 
 } // namespace imaging

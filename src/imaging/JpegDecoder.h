@@ -22,14 +22,29 @@ struct JpegHeader {
     bool invertedInks = false;
 };
 
-// Reads the markers up to the first scan. 0; 13 for a damaged or unsupported
-// header; 3 for an image above IMAGING_MAX_PIXELS or when memory fails.
+// Where decoded rows go one at a time, so that no whole image is held.
+class RgbRowSink {
+  public:
+    virtual ~RgbRowSink() = default;
+    // The size of the rows to come; false when the sink cannot take them.
+    virtual bool begin(int width, int height) = 0;
+    // Row y from the top: width pixels of 3 bytes, red, green, blue.
+    virtual void row(int y, const uchar* rgb) = 0;
+};
+
+// Reads the markers up to the first scan. 0, whatever the image's size; 13 for
+// a damaged or unsupported header; 3 when memory fails.
 int ReadJpegHeader(QIODevice& device, JpegHeader& header);
 
 // Decodes the image from the device's current position into a Format_RGB888
 // image. With minWidth and minHeight above 0 the decoder reduces the image by
 // the largest factor (1/8 steps) that keeps it at least that large. 0; 13 for
-// damaged, truncated or unsupported data; 3 when memory fails.
+// damaged, truncated or unsupported data; 3 when memory fails or the image
+// would be beyond IMAGING_MAX_PIXELS.
 int DecodeJpeg(QIODevice& device, QImage& image, int minWidth = 0, int minHeight = 0);
+
+// The same, handing the rows to sink in order instead; no pixel limit applies.
+// 3 also when the sink refuses the size.
+int DecodeJpegRows(QIODevice& device, RgbRowSink& sink, int minWidth = 0, int minHeight = 0);
 
 } // namespace imaging

@@ -31,7 +31,11 @@ bool isDamage(int code) {
 
 void countWarning(j_common_ptr cinfo, int level) {
     if (level < 0 && isDamage(cinfo->err->msg_code)) {
-        ++reinterpret_cast<JpegErrorManager*>(cinfo->err)->damageWarnings;
+        auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+        ++manager->damageWarnings;
+        if (manager->stopAtDamage) {
+            jumpBack(cinfo);
+        }
     }
 }
 
@@ -56,6 +60,7 @@ jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& manager) {
     err->output_message = stayQuiet;
     manager.damageWarnings = 0;
     manager.scanLimitHit = false;
+    manager.stopAtDamage = false;
     return err;
 }
 

@@ -16,6 +16,10 @@ struct JpegErrorManager {
     std::jmp_buf jump;
     int damageWarnings = 0;
     bool scanLimitHit = false;
+    // Set while pixels are decoded: the first sign of damage ends the decoding
+    // at once, since a damaged image is refused whole anyway. A small file
+    // that claims a huge image is thus refused as soon as its data runs out.
+    bool stopAtDamage = false;
 };
 
 // The most scans a progressive JPEG may have. Ordinary encoders write about

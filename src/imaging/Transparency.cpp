@@ -2,7 +2,10 @@
 
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImagingStatus.h"
+#include "imaging/PixelConversion.h"
 #include "imaging/PngEncoder.h"
+
+#include <algorithm>
 
 namespace imaging {
 
@@ -21,7 +24,7 @@ int decodedPixels(ImageBitmap& bitmap) {
 // Every colour component over white: with premultiplied alpha a component
 // already is the colour over black, and white adds what the alpha leaves.
 int composeOnWhite(const QImage& source, QImage& out) {
-    const QImage premultiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage premultiplied = ConvertedInStrips(source, QImage::Format_ARGB32_Premultiplied);
     QImage canvas(source.size(), QImage::Format_RGB888);
     if (premultiplied.isNull() || canvas.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
@@ -43,7 +46,7 @@ int composeOnWhite(const QImage& source, QImage& out) {
 // The colours (white where fully transparent) and the alpha of an image;
 // a null alpha when every pixel is opaque.
 int splitAlpha(const QImage& source, QImage& colour, QImage& alpha) {
-    const QImage straight = source.convertToFormat(QImage::Format_ARGB32);
+    const QImage straight = ConvertedInStrips(source, QImage::Format_ARGB32);
     QImage rgb(source.size(), QImage::Format_RGB888);
     QImage mask(source.size(), QImage::Format_Grayscale8);
     if (straight.isNull() || rgb.isNull() || mask.isNull()) {
@@ -132,16 +135,32 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
     if (status != IMAGING_OK) {
         return status;
     }
-    const QImage colour = bitmap.image().convertToFormat(QImage::Format_RGB888);
-    const QImage premultiplied =
-        joined(colour, alpha).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (colour.isNull() || premultiplied.isNull()) {
+    const QImage colour = Rgb24Copy(bitmap.image());
+    if (colour.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    const QImage scaled =
-        premultiplied.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull()) {
+    // Averaged with premultiplied alpha, so that the colour of transparent
+    // pixels does not bleed into their neighbours: the colour over black and
+    // the alpha are scaled apart, and the colour divided by the alpha again.
+    const QImage overBlack = Rgb24Copy(joined(colour, alpha));
+    const QImage scaledOverBlack =
+        overBlack.isNull() ? QImage() : AreaScaler::Scale(overBlack, QSize(newWidth, newHeight));
+    const QImage scaledLevels = AreaScaler::Scale(alpha, QSize(newWidth, newHeight));
+    QImage scaled(newWidth, newHeight, QImage::Format_ARGB32);
+    if (scaledOverBlack.isNull() || scaledLevels.isNull() || scaled.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
+    }
+    for (int y = 0; y < newHeight; ++y) {
+        const uchar* rgb = scaledOverBlack.constScanLine(y);
+        const uchar* level = scaledLevels.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+        for (int x = 0; x < newWidth; ++x, rgb += 3, level += 3) {
+            const int a = level[0];
+            const auto straight = [a](int c) {
+                return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a);
+            };
+            out[x] = qRgba(straight(rgb[0]), straight(rgb[1]), straight(rgb[2]), a);
+        }
     }
     QImage scaledColour;
     QImage scaledAlpha;

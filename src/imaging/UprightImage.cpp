@@ -1,6 +1,7 @@
 #include "imaging/UprightImage.h"
 
 #include "imaging/ImagingStatus.h"
+#include "imaging/PixelConversion.h"
 
 #include <QTransform>
 
@@ -49,9 +50,7 @@ int TurnUpright(ImageBitmap& bitmap, int orientation) {
         // damaged file, which callers skip.
         return status == IMAGING_UNKNOWN_FORMAT ? IMAGING_PLATFORM_ERROR : status;
     }
-    QImage rgb = bitmap.image().format() == QImage::Format_RGB888
-                     ? bitmap.image()
-                     : bitmap.image().convertToFormat(QImage::Format_RGB888);
+    QImage rgb = Rgb24Copy(bitmap.image());
     QImage upright = rgb.isNull() ? QImage() : UprightImage(rgb, orientation);
     if (upright.isNull()) {
         return IMAGING_OUT_OF_MEMORY;

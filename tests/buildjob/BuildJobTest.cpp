@@ -17,11 +17,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -1019,3 +1022,122 @@ TEST(BuildPagePreparation, GivesTheSameResultOnSeveralThreads) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t Crc32(const QByteArray& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uint8_t(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+QByteArray BigEndian32(uint32_t value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A copy of a PNG whose header claims another size, with a valid checksum.
+QByteArray PngClaiming(const QByteArray& png, uint32_t width, uint32_t height) {
+    QByteArray patched = png;
+    const QByteArray header =
+        QByteArray("IHDR") + BigEndian32(width) + BigEndian32(height) + png.mid(24, 5);
+    patched.replace(12, 17, header);
+    patched.replace(29, 4, BigEndian32(Crc32(header)));
+    return patched;
+}
+
+} // namespace
+
+TEST_F(BuildJobTest, StoresAPageTooLargeForJpegLosslessly) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    // JPEG is the default, but no JPEG can be wider than 65,500 pixels.
+    QImage line;
+    const QString wide = WriteNoiseImage(QStringLiteral("line.png"), 65501, 2, line);
+    ASSERT_EQ(Build({wide, E2eFixture("quad.png")}), 1);
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].filter, "FlateDecode");
+    EXPECT_EQ(std::make_pair(images[0].width, images[0].height), std::make_pair(65501, 2));
+    QByteArray rows;
+    for (int y = 0; y < line.height(); ++y) {
+        rows += QByteArray(reinterpret_cast<const char*>(line.constScanLine(y)), 65501 * 3);
+    }
+    EXPECT_EQ(DecodedStream(pdf, images[0].number), rows);
+    EXPECT_EQ(images[1].filter, "DCTDecode");
+    EXPECT_EQ(ItemLines(Log()),
+              QStringList({PageLine(1, wide, images[0].data.size()) +
+                               QStringLiteral(" - stored as PNG, too large for JPG"),
+                           PageLine(2, E2eFixture("quad.png"), images[1].data.size())}));
+    EXPECT_TRUE(HasSummary(Log(), 2, 0, 0));
+}
+
+TEST_F(BuildJobTest, SkipsFilesThatCannotBeDecodedByNameAndGoesOn) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    // What probing would have refused at the drop reaches the build unprobed.
+    const QString huge = Path(QStringLiteral("huge.png"));
+    ASSERT_TRUE(WriteFile(huge, PngClaiming(ReadFile(E2eFixture("quad.png")), 100000, 100000)));
+    QByteArray bmp = ReadFile(E2eFixture("quad.bmp"));
+    qToLittleEndian<int32_t>(INT32_MIN, bmp.data() + 22);
+    const QString lowestBmp = Path(QStringLiteral("lowest.bmp"));
+    ASSERT_TRUE(WriteFile(lowestBmp, bmp));
+    const QString junk = Path(QStringLiteral("junk.gif"));
+    ASSERT_TRUE(WriteFile(junk, QByteArray("GIF89a\xff\xff\xff\xff\xf7junk", 15)));
+    // A file replaced by a FIFO after it was listed: opening it must not wait.
+    const QString fifo = Path(QStringLiteral("fifo.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString image = E2eFixture("quad.png");
+
+    ASSERT_EQ(Build({huge, lowestBmp, junk, fifo, image}), 1);
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+    ASSERT_EQ(images.size(), 1u);
+    const QString unsupported = QStringLiteral("[ERR] %1 skipped, unsupported file type !");
+    EXPECT_EQ(ItemLines(Log()),
+              QStringList({QStringLiteral("[ERR] %1 skipped, image too large !").arg(huge),
+                           unsupported.arg(lowestBmp), unsupported.arg(junk), unsupported.arg(fifo),
+                           PageLine(1, image, images[0].data.size())}));
+    EXPECT_TRUE(HasSummary(Log(), 1, 4, 0));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith("There were some errors processing the files"));
+}
+
+TEST_F(BuildJobTest, PassesThroughOnlyWholeJpegsWhateverTheirSize) {
+    settings.JpgNoRecompression = 1;
+    const QByteArray jpeg = ReadFile(E2eFixture("quad.jpg"));
+    const QString cut = Path(QStringLiteral("cut.jpg"));
+    ASSERT_TRUE(WriteFile(cut, jpeg.left(jpeg.size() * 2 / 3)));
+    // Damage inside the entropy-coded data of a whole file is not looked for.
+    QByteArray damaged = jpeg;
+    damaged[jpeg.size() - 20] = char(damaged[jpeg.size() - 20] ^ 0x55);
+    const QString inside = Path(QStringLiteral("inside.jpg"));
+    ASSERT_TRUE(WriteFile(inside, damaged));
+    // A header beyond the pixel limit: the file is never decoded, so it passes.
+    QByteArray large = jpeg;
+    const qsizetype frame = large.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    qToBigEndian<uint16_t>(20000, large.data() + frame + 5);
+    qToBigEndian<uint16_t>(20000, large.data() + frame + 7);
+    const QString claimsLarge = Path(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(WriteFile(claimsLarge, large));
+
+    ASSERT_EQ(Build({cut, inside, claimsLarge}), 1);
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].data, damaged);
+    EXPECT_EQ(images[1].data, large);
+    EXPECT_EQ(std::make_pair(images[1].width, images[1].height), std::make_pair(20000, 20000));
+    EXPECT_EQ(ItemLines(Log()),
+              QStringList({QStringLiteral("[ERR] %1 skipped, unsupported file type !").arg(cut),
+                           QStringLiteral("[OK] Page 1: %1 (100 %)").arg(inside),
+                           QStringLiteral("[OK] Page 2: %1 (100 %)").arg(claimsLarge)}));
+    EXPECT_TRUE(HasSummary(Log(), 2, 1, 0));
+}

@@ -20,6 +20,9 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 
 #include <sys/resource.h>
@@ -912,6 +915,12 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         ASSERT_TRUE(PassesQpdfCheck(output));
         const QString golden = E2eFixture(QStringLiteral("golden/%1.pdf").arg(run.name));
+        // DUZERE_UPDATE_GOLDEN=1 writes the files anew, after a change meant to alter them.
+        if (qEnvironmentVariableIsSet("DUZERE_UPDATE_GOLDEN")) {
+            ASSERT_TRUE(WriteFile(golden, Normalised(ReadFile(output), m_dir.path())));
+            ASSERT_TRUE(
+                WriteFile(golden + ".log", Normalised(ReadFile(output + ".log"), m_dir.path())));
+        }
         // Compared as a whole, but not printed: a PDF is no text to show.
         EXPECT_TRUE(Normalised(ReadFile(output), m_dir.path()) == ReadFile(golden));
         EXPECT_EQ(QString::fromUtf8(Normalised(ReadFile(output + ".log"), m_dir.path())),
@@ -920,3 +929,261 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs the program through a shell, for limits set by prlimit or setpriv and
+// for arguments that are bytes rather than text. `command` may use $CLI.
+CliResult RunShell(const QString& folder, const QString& home, const QString& command,
+                   int timeoutMs = 120000) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    environment.insert("CLI", DUZERE_CLI);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    // In a process group of its own, so that a program that hangs ends with
+    // the shell that started it.
+    process.setChildProcessModifier([] { setpgid(0, 0); });
+    process.start("/bin/sh", {"-c", command});
+    CliResult result;
+    if (!process.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "still running after " << timeoutMs / 1000
+                      << " s: " << command.toStdString();
+        ::kill(-pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// A one-colour PNG of any size, made without holding its pixels.
+QString LargePng(const QString& path, int width, int height) {
+    QProcess::execute(MAKE_LARGE_PNG, {QString::number(width), QString::number(height), path});
+    return path;
+}
+
+bool CanRunUnprivileged() {
+    QProcess process;
+    process.start("setpriv",
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", DUZERE_CLI, "--version"});
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+} // namespace
+
+TEST_F(CliTest, PagesTooLargeForJpegAreStoredLosslessly) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    const QString line = LargePng(Path("line.png"), 100000, 1);
+    const QString tall = LargePng(Path("tall.png"), 2, 70000);
+    for (const char* probing : {"Preprocessing=1", "Preprocessing=0"}) {
+        SCOPED_TRACE(probing);
+        const CliResult result = Run({"-f", "--set", probing, "-o", pdf, line, tall});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_EQ(images[0].filter, "FlateDecode");
+        EXPECT_EQ(images[1].filter, "FlateDecode");
+        const QStringList items = ItemLines(LogLines(pdf + ".log"));
+        ASSERT_EQ(items.size(), 2);
+        for (const QString& item : items) {
+            EXPECT_TRUE(item.startsWith("[OK] Page ")) << item.toStdString();
+            EXPECT_TRUE(item.endsWith(" %) - stored as PNG, too large for JPG"))
+                << item.toStdString();
+        }
+    }
+}
+
+TEST_F(CliTest, AnUnprobedBuildSkipsFilesItCannotDecodeAndGoesOn) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    const QString huge = Path("huge.png");
+    QProcess::execute(MAKE_LARGE_PNG, {"--claim", "100000", "100000", huge});
+    QByteArray bmp = ReadFile(E2eFixture("quad.bmp"));
+    bmp.replace(22, 4, QByteArray("\x00\x00\x00\x80", 4)); // a height of INT_MIN
+    const QString lowest = Path("lowest.bmp");
+    ASSERT_TRUE(WriteFile(lowest, bmp));
+    const QString junk = Path("junk.gif");
+    ASSERT_TRUE(WriteFile(junk, QByteArray("GIF89a\xff\xff\xff\xffjunk", 14)));
+    const QString image = E2eFixture("quad.png");
+
+    const CliResult result =
+        Run({"--set", "Preprocessing=0", "-o", pdf, huge, lowest, junk, image});
+    EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains("Out of memory")) << result.err.toStdString();
+    EXPECT_EQ(PageSizes(pdf).size(), 1u);
+    const QStringList log = LogLines(pdf + ".log");
+    EXPECT_TRUE(log.contains("[ERR] " + huge + " skipped, image too large !"));
+    EXPECT_TRUE(log.contains("[ERR] " + lowest + " skipped, unsupported file type !"));
+    EXPECT_TRUE(log.contains("[ERR] " + junk + " skipped, unsupported file type !"));
+    EXPECT_TRUE(HasSummary(log, 1, 3, 0));
+}
+
+TEST_F(CliTest, LargeImagesFitTightMemoryWithoutWaitingOnThreadsThatNeverRun) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+#ifdef DUZERE_SANITIZED
+    GTEST_SKIP() << "an address-space limit leaves no room for the sanitizers";
+#endif
+    // 196 megapixels in 1.5 GB of address space: Qt's own conversion wants
+    // threads that cannot be started there, and waits for them forever.
+    // (The hostile suite probes it too, and four of 100 megapixels at once.)
+    LargePng(Path("big.png"), 14000, 14000);
+    const CliResult big =
+        RunShell(m_dir.path(), home,
+                 "prlimit --as=1500000000 \"$CLI\" --set Preprocessing=0 -o out.pdf big.png");
+    EXPECT_EQ(big.exitCode, 0) << big.err.toStdString();
+    EXPECT_EQ(PageSizes(pdf).size(), 1u);
+
+    // No thread can start where each would take all the address space.
+    const CliResult threadless =
+        RunShell(m_dir.path(), home,
+                 QStringLiteral("prlimit --as=4000000000 --stack=3990000000 \"$CLI\" -f -o out.pdf "
+                                "'%1' '%2'")
+                     .arg(E2eFixture("quad.png"), E2eFixture("quad.jpg")));
+    EXPECT_EQ(threadless.exitCode, 0) << threadless.err.toStdString();
+    EXPECT_EQ(PageSizes(pdf).size(), 2u);
+}
+
+TEST_F(CliTest, MemoryThatCannotBeHadIsReportedAsSuch) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+#ifdef DUZERE_SANITIZED
+    GTEST_SKIP() << "an address-space limit leaves no room for the sanitizers";
+#endif
+    LargePng(Path("big.png"), 14000, 14000);
+    const QString command = QStringLiteral(
+        "prlimit --as=800000000 \"$CLI\" -f --set Preprocessing=%1 -o out.pdf big.png '%2'");
+    // In the build, a real lack of memory ends the run with its error.
+    const CliResult unprobed =
+        RunShell(m_dir.path(), home, command.arg(0).arg(E2eFixture("quad.png")));
+    EXPECT_EQ(unprobed.exitCode, 1);
+    EXPECT_TRUE(unprobed.err.contains("Out of memory inside a GDI+ function."))
+        << unprobed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    // At the drop, the file is named as one that could not be opened.
+    const CliResult probed =
+        RunShell(m_dir.path(), home, command.arg(1).arg(E2eFixture("quad.png")));
+    EXPECT_EQ(probed.exitCode, 3);
+    EXPECT_TRUE(probed.err.contains(Path("big.png") + ": not enough memory to open it\n"))
+        << probed.err.toStdString();
+    EXPECT_EQ(PageSizes(pdf).size(), 1u);
+}
+
+TEST_F(CliTest, AFifoIsSkippedByNameWithoutWaitingForAWriter) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    const QString fifo = Path("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CliResult probed = Run({"-o", pdf, fifo, E2eFixture("quad.png")});
+    EXPECT_EQ(probed.exitCode, 3);
+    EXPECT_TRUE(probed.err.contains(fifo + ": not a regular file\n")) << probed.err.toStdString();
+    const CliResult unprobed =
+        Run({"-f", "--set", "Preprocessing=0", "-o", pdf, fifo, E2eFixture("quad.png")});
+    EXPECT_EQ(unprobed.exitCode, 3);
+    EXPECT_TRUE(
+        LogLines(pdf + ".log").contains("[ERR] " + fifo + " skipped, unsupported file type !"));
+    EXPECT_EQ(PageSizes(pdf).size(), 1u);
+}
+
+TEST_F(CliTest, TheFirstInterruptEndsEvenALongPageAtOnce) {
+    ASSERT_TRUE(WriteFile(pdf, "an older file"));
+    LargePng(Path("big.png"), 14000, 14000);
+    QProcess process;
+    Start(process, {"-f", "--set", "Preprocessing=0", "-o", pdf, Path("big.png")});
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(pdf + ".log") && process.state() == QProcess::Running &&
+           timer.elapsed() < 30000) {
+        QThread::msleep(2);
+    }
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+    const CliResult result = Finish(process);
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(ReadFile(pdf), "an older file");
+    // The page in hand, seconds of work, was not waited for.
+    EXPECT_TRUE(ItemLines(LogLines(pdf + ".log")).isEmpty());
+}
+
+TEST_F(CliTest, UnreadableSettingsAndFoldersAreNamed) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    if (QStandardPaths::findExecutable("setpriv").isEmpty() || getuid() != 0 ||
+        !CanRunUnprivileged()) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    }
+    // The unprivileged user reads the folder and writes the PDF into it.
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    const QString ini = Path("locked.ini");
+    ASSERT_TRUE(WriteFile(ini, "[PDF creation]\r\nPaperFormat = 2\r\n"));
+    ASSERT_EQ(chmod(QFile::encodeName(ini).constData(), 0), 0);
+    QDir().mkpath(Path("album/locked"));
+    ASSERT_TRUE(QFile::copy(E2eFixture("quad.png"), Path("album/a.png")));
+    ASSERT_TRUE(QFile::copy(E2eFixture("quad.png"), Path("album/locked/b.png")));
+    for (const char* folder : {"album", "home"}) {
+        chmod(QFile::encodeName(Path(folder)).constData(), 0777);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(Path("album/locked")).constData(), 0), 0);
+    chmod(QFile::encodeName(Path("album/a.png")).constData(), 0644);
+
+    const QString asNobody =
+        QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" -f ");
+    const CliResult settings =
+        RunShell(m_dir.path(), home, asNobody + "--settings locked.ini -o out.pdf album/a.png");
+    EXPECT_EQ(settings.exitCode, 2);
+    EXPECT_TRUE(
+        settings.err.contains("cannot read the settings file locked.ini: Permission denied"))
+        << settings.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    const CliResult folder =
+        RunShell(m_dir.path(), home, asNobody + "--set EnableSubFolders=1 -o out.pdf album");
+    EXPECT_EQ(folder.exitCode, 3) << folder.err.toStdString();
+    EXPECT_TRUE(
+        folder.err.contains(Path("album/locked") + ": folder cannot be read: Permission denied\n"))
+        << folder.err.toStdString();
+    EXPECT_EQ(PageSizes(pdf).size(), 1u);
+    chmod(QFile::encodeName(Path("album/locked")).constData(), 0755);
+}
+
+TEST_F(CliTest, NamesAreBytesOfUtf8WithOnlySlashesBetweenFolders) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Pdftotext,
+                           PdfTool::Mutool);
+    // An output name that is no UTF-8 would be written under another name.
+    const CliResult output =
+        RunShell(m_dir.path(), home,
+                 QStringLiteral("\"$CLI\" -o \"$(printf 'bad\\377.pdf')\" '%1'")
+                     .arg(E2eFixture("quad.png")));
+    EXPECT_EQ(output.exitCode, 2);
+    EXPECT_TRUE(output.err.contains("is not valid UTF-8")) << output.err.toStdString();
+    const QStringList written = QDir(m_dir.path()).entryList(QDir::Files);
+    EXPECT_TRUE(written.isEmpty()) << written.join(' ').toStdString();
+
+    // An input of such a name is named as such, not as an unsupported file.
+    const CliResult input =
+        RunShell(m_dir.path(), home,
+                 QStringLiteral("cp '%1' \"$(printf 'in\\376.jpg')\" && \"$CLI\" -o out.pdf "
+                                "\"$(printf 'in\\376.jpg')\" '%2'")
+                     .arg(E2eFixture("quad.jpg"), E2eFixture("quad.png")));
+    EXPECT_EQ(input.exitCode, 3);
+    EXPECT_TRUE(input.err.contains("skipped, name is not valid UTF-8")) << input.err.toStdString();
+    EXPECT_FALSE(input.err.contains("format not supported"));
+    // Qt cannot name the file to remove it with its folder.
+    RunShell(m_dir.path(), home, "rm \"$(printf 'in\\376.jpg')\" out.pdf out.pdf.log");
+
+    // A backslash is part of a file name here; the header shows the whole name.
+    const QString slashed = CopyE2eFixture("quad.png", m_dir.path(), "back\\slash.png");
+    const CliResult header = Run({"-f", "--set", "DisplayHeader=1", "--set", "PaperFormat=1",
+                                  "--set", "HeaderDisplayWhat=1", "-o", pdf, slashed});
+    EXPECT_EQ(header.exitCode, 0) << header.err.toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("back\\slash.png")) << text.toStdString();
+}

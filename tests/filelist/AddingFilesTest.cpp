@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -367,3 +368,18 @@ TEST_F(AddingFilesTest, SortAfterTheDropIsNaturalByTheSetting) {
 }
 
 } // namespace
+TEST_F(AddingFilesTest, AFifoIsSkippedByNameWithoutWaiting) {
+    // Opening a FIFO for reading waits for a writer that never comes.
+    const QString fifo = Path("pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const DropResult probed = Drop({fifo, Path("small.png"), Path("notes.txt")});
+    EXPECT_EQ(probed.added, 1);
+    EXPECT_EQ(probed.skipped, QStringList({fifo, Path("notes.txt")}));
+    EXPECT_EQ(probed.skipNotes, QStringList({"not a regular file", ""}));
+
+    // Alone, it is named with its reason rather than called unsupported.
+    const DropResult alone = Drop({fifo});
+    EXPECT_EQ(alone.added, 0);
+    EXPECT_EQ(messages.warnings.back().toStdString(),
+              "No files added.\r\n\r\n" + fifo.toStdString() + ": not a regular file");
+}

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +63,11 @@ TEST(DroppedText, FileNameWithoutExtension) {
     } cases[] = {
         {"/x/a.b.jpg", "a.b"},
         {"/x/photo.jpg.jpg", "photo"}, // every occurrence of the extension goes
+#ifdef Q_OS_WIN
         {"C:\\pics\\IMG_1.JPG", "IMG_1"},
+#else
+        {"/x/back\\slash.jpg", "back\\slash"}, // here a backslash is part of a name
+#endif
         {"/x/noextension", "noextension"},
         {"/x/my.file v2", "myfile v2"}, // an extension with a blank is none
     };
@@ -110,4 +118,62 @@ TEST_F(DroppedFilesTest, NamesThatAreNotTextAreReportedAndPipesLeftOut) {
     EXPECT_EQ(Relative(expansion.paths, root), "odd/ok.jpg");
     ASSERT_EQ(expansion.unusableNames.size(), 1);
     EXPECT_TRUE(expansion.unusableNames[0].startsWith(root + "/odd/caf"));
+}
+
+namespace {
+
+// Removes everything below the folder open as fd, by descriptors, so that
+// names deeper than a path can reach are removed too; closes fd.
+void RemoveBelow(int fd) {
+    DIR* dir = fdopendir(fd);
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (entry->d_type == DT_DIR) {
+            RemoveBelow(openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY));
+            unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+TEST_F(DroppedFilesTest, FoldersDeeperThanAPathCanNameAreExpanded) {
+    // 2,040 nested folders: their real path is longer than any path the
+    // system resolves, though the link to the deepest one is short.
+    const int levels = 2040;
+    const QByteArray encodedRoot = QFile::encodeName(root);
+    const std::unique_ptr<const char, void (*)(const char*)> removeAtEnd(
+        encodedRoot.constData(),
+        [](const char* folder) { RemoveBelow(open(folder, O_RDONLY | O_DIRECTORY)); });
+    int fd = open(encodedRoot.constData(), O_RDONLY | O_DIRECTORY);
+    std::string target;
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(mkdirat(fd, "a", 0755), 0);
+        const int deeper = openat(fd, "a", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = deeper;
+        target += i == 0 ? "a" : "/a";
+    }
+    close(openat(fd, "deep.jpg", O_WRONLY | O_CREAT, 0644));
+    close(fd);
+    ASSERT_EQ(symlink(target.c_str(), (encodedRoot + "/link").constData()), 0);
+
+    const FolderExpansion expansion = ExpandFolders({root + "/link"}, true);
+    EXPECT_EQ(Relative(expansion.paths, root), "link/deep.jpg");
+    EXPECT_TRUE(expansion.unusableNames.isEmpty())
+        << expansion.unusableNotes.join(' ').toStdString();
+
+    // Dropping the outermost folder walks down until the paths grow too long,
+    // and says where it had to stop.
+    const FolderExpansion outer = ExpandFolders({root + "/a"}, true);
+    EXPECT_TRUE(outer.paths.isEmpty());
+    ASSERT_EQ(outer.unusableNames.size(), 1);
+    EXPECT_EQ(outer.unusableNotes[0].toStdString(), "cannot be read: File name too long");
 }

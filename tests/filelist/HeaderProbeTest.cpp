@@ -4,6 +4,7 @@
 #include "E2eFixtures.h"
 #include "QtFileContents.h"
 #include "filelist/AddingFiles.h"
+#include "imaging/ImageStructureCheck.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/PngPassThrough.h"
 
@@ -69,8 +70,8 @@ TEST(HeaderProbe, FindsFilesCutShortFromTheirStructure) {
 TEST(JpegStructure, TakesOnlyWholeFiles) {
     const QByteArray whole = ReadFile(E2eFixture("quad.jpg"));
     auto check = [](const QByteArray& bytes) {
-        return imaging::IsWholeJpeg(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                    std::size_t(bytes.size()));
+        return imaging::IsCompleteJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                       std::size_t(bytes.size()));
     };
     EXPECT_TRUE(check(whole));
     EXPECT_TRUE(check(whole + QByteArray(10, '\0'))) << "data after the end is no damage";

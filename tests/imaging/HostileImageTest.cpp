@@ -61,7 +61,7 @@ Bytes RedPixelIdat() {
     return Deflate({0, 0xFF, 0, 0});
 }
 
-TEST(HostileImages, HugeClaimedSizesStopAtTheHeader) {
+TEST(HostileImages, HugeClaimedSizesAreNeverDecoded) {
     QByteArray jpeg = ReadImagingFixture("jpeg-baseline.jpg");
     const qsizetype sof = jpeg.indexOf("\xFF\xC0");
     ASSERT_GT(sof, 0);
@@ -87,11 +87,24 @@ TEST(HostileImages, HugeClaimedSizesStopAtTheHeader) {
         {"huge.gif", MakeGif(65535, 65535, 1)},
     };
     for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
         ImageBitmap bitmap;
         const int status = LoadImageFile(WriteFileInto(dir, name, bytes), bitmap);
-        EXPECT_TRUE(status == IMAGING_OUT_OF_MEMORY || status == IMAGING_UNKNOWN_FORMAT)
-            << name << " gave " << status;
-        EXPECT_TRUE(bitmap.isNull()) << name;
+        // The claim is either seen to be larger than the file can hold, or
+        // read as the size of an image too large to decode.
+        if (status == IMAGING_UNKNOWN_FORMAT) {
+            EXPECT_TRUE(bitmap.isNull());
+            continue;
+        }
+        ASSERT_EQ(status, IMAGING_OK);
+        EXPECT_TRUE(bitmap.exceedsPixelLimit());
+        EXPECT_EQ(bitmap.decode(), IMAGING_OUT_OF_MEMORY);
+        // A JPEG's preview is reduced as it is decoded; its data runs out.
+        QImage preview;
+        EXPECT_EQ(DrawImage24(bitmap, preview, 250),
+                  bitmap.isJpeg() ? IMAGING_PLATFORM_ERROR : IMAGING_OUT_OF_MEMORY);
+        EXPECT_EQ(RedrawImage24(bitmap), IMAGING_OUT_OF_MEMORY);
+        EXPECT_FALSE(bitmap.isDecoded());
     }
 }
 

@@ -6,7 +6,10 @@
 #include "QtFileContents.h"
 #include "TestData.h"
 
+#include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace imaging;
 using namespace testsupport;
@@ -295,4 +298,55 @@ TEST(BmpRle4, DecodesItsRuns) {
     EXPECT_NE(
         LoadImageFile(WriteFileInto(dir, "rle4-cut.bmp", bmp.left(bmp.size() - 6)), truncated),
         IMAGING_OK);
+}
+
+namespace {
+
+// A 24-bit BMP of 2 x 2 pixels, red and green above blue and white, whose rows
+// are stored from the top when the height is negative.
+QByteArray TwoByTwoBmp(int32_t height) {
+    const QRgb top[2] = {RED, GREEN}, bottom[2] = {BLUE, WHITE};
+    const QRgb* stored[2] = {bottom, top};
+    if (height < 0) {
+        std::swap(stored[0], stored[1]);
+    }
+    QByteArray rows;
+    for (const QRgb* row : stored) {
+        for (int x = 0; x < 2; ++x) {
+            rows += char(qBlue(row[x]));
+            rows += char(qGreen(row[x]));
+            rows += char(qRed(row[x]));
+        }
+        rows += QByteArray(2, '\0'); // rows end on four bytes
+    }
+    QByteArray bmp = QByteArray("BM") + Le32(54 + uint32_t(rows.size())) + Le32(0) + Le32(54);
+    bmp += Le32(40) + Le32(2) + Le32(uint32_t(height)) + Le16(1) + Le16(24) + Le32(0) +
+           Le32(uint32_t(rows.size())) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+    return bmp + rows;
+}
+
+} // namespace
+
+TEST(BmpTopDown, LoadsUprightLikeABottomUpOne) {
+    QTemporaryDir dir;
+    for (const int32_t height : {2, -2}) {
+        SCOPED_TRACE(height);
+        const std::string path = WriteFileInto(dir, "two.bmp", TwoByTwoBmp(height));
+        ImageBitmap bitmap;
+        ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
+        EXPECT_EQ(QSize(bitmap.width(), bitmap.height()), QSize(2, 2));
+        QImage preview;
+        ASSERT_EQ(DrawImage24(bitmap, preview, 250), IMAGING_OK);
+        ASSERT_EQ(RedrawImage24(bitmap), IMAGING_OK);
+        for (const QImage* image : {static_cast<const QImage*>(&preview), &bitmap.image()}) {
+            EXPECT_EQ(PixelAt(*image, 0, 0), RED);
+            EXPECT_EQ(PixelAt(*image, 1, 0), GREEN);
+            EXPECT_EQ(PixelAt(*image, 0, 1), BLUE);
+            EXPECT_EQ(PixelAt(*image, 1, 1), WHITE);
+        }
+    }
+    // The most negative height has no upright counterpart.
+    ImageBitmap damaged;
+    EXPECT_EQ(LoadImageFile(WriteFileInto(dir, "min.bmp", TwoByTwoBmp(INT32_MIN)), damaged),
+              IMAGING_UNKNOWN_FORMAT);
 }

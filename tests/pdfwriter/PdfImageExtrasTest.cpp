@@ -33,7 +33,10 @@ int add(const std::string& name, int kind, int colour, const Bytes& data, float 
 
 // The text of object `number` up to its "stream" or "endobj".
 std::string objectText(const std::string& file, int64_t number) {
-    const std::string start = "\n" + std::to_string(number) + " 0 obj\n";
+    // Appended piece by piece: GCC 12 takes operator+ on a temporary here for
+    // an overlapping copy (a false -Wrestrict in optimised builds).
+    std::string start = "\n";
+    start.append(std::to_string(number)).append(" 0 obj\n");
     const size_t at = file.find(start);
     if (at == std::string::npos) {
         return "";

@@ -1,19 +1,19 @@
 #include "buildjob/ui/BuildProgressWindow.h"
 
+#include "imaging/ImagingStatus.h"
+#include "platform/BackgroundTask.h"
 #include "windowing/MessageBoxes.h"
 #include "windowing/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 BuildProgressWindow::BuildProgressWindow(QWidget* mainWindow)
     : QDialog(mainWindow), m_mainWindow(mainWindow) {
@@ -136,14 +136,18 @@ void BuildProgressWindow::CloseProgressWindow(bool afterNormalEnd) {
 PreparedPage BuildProgressWindow::Prepare(const std::function<PreparedPage()>& work) {
     // Decoding and encoding a large photo takes seconds: do it off the GUI
     // thread so that the window paints and Cancel can be pressed meanwhile.
-    QFutureWatcher<PreparedPage> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<PreparedPage>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(work));
-    if (!watcher.isFinished()) {
-        loop.exec(QEventLoop::AllEvents);
+    // Where no thread can be started, the work runs here.
+    platform::BackgroundTask<PreparedPage> task(work, [] {
+        PreparedPage failed;
+        failed.outcome = PreparedOutcome::ImagingError;
+        failed.imagingStatus = imaging::IMAGING_OUT_OF_MEMORY;
+        return failed;
+    });
+    while (!task.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
     }
-    return watcher.result();
+    return task.takeResult();
 }
 
 void BuildProgressWindow::closeEvent(QCloseEvent* event) {

@@ -76,7 +76,12 @@ void AddingFilesWindow::CloseAddingWindow() {
 }
 
 void AddingFilesWindow::ShowSkippedFiles(const QStringList& paths) {
-    SkippedFilesWindow window(paths, m_mainWindow);
+    ShowSkippedFilesWithNotes(paths, {});
+}
+
+void AddingFilesWindow::ShowSkippedFilesWithNotes(const QStringList& paths,
+                                                  const QStringList& notes) {
+    SkippedFilesWindow window(paths, m_mainWindow, notes);
     window.exec();
 }
 

@@ -21,6 +21,7 @@ class AddingFilesWindow : public QDialog, public AddingFilesUi {
     AddingPoll PollAdding() override;
     void CloseAddingWindow() override;
     void ShowSkippedFiles(const QStringList& paths) override;
+    void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes) override;
     void WaitForProbe() override;
 
     QPushButton* cancelButton() const { return m_cancelButton; }

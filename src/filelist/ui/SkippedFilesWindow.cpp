@@ -10,11 +10,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
-SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow)
+SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow,
+                                       const QStringList& notes)
     : QDialog(mainWindow), m_paths(paths) {
     setObjectName(QStringLiteral("skippedFilesWindow"));
     setWindowTitle(ProgramTitle());
@@ -45,7 +47,21 @@ SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWi
     buttons->addWidget(exportButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(message);
-    layout->addStretch(1);
+    QStringList reasons;
+    for (qsizetype i = 0; i < paths.size() && i < notes.size(); ++i) {
+        if (!notes[i].isEmpty()) {
+            reasons.append(paths[i] + QStringLiteral(": ") + notes[i]);
+        }
+    }
+    if (!reasons.isEmpty()) {
+        auto* list = new QPlainTextEdit(reasons.join(QLatin1Char('\n')), this);
+        list->setObjectName(QStringLiteral("skippedReasons"));
+        list->setReadOnly(true);
+        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        layout->addWidget(list, 1);
+    } else {
+        layout->addStretch(1);
+    }
     layout->addLayout(buttons);
     setMinimumSize(330, 100);
     CenterWindow(this, mainWindow);

@@ -9,7 +9,10 @@ class SkippedFilesWindow : public QDialog {
     Q_OBJECT
 
   public:
-    SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow);
+    // notes[i], where not empty, says why paths[i] was skipped when its format
+    // was not the reason; such files are listed with their reasons.
+    SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow,
+                       const QStringList& notes = {});
 
     // The default export file: "duzere skipped files.txt" on the desktop.
     static QString DefaultExportPath();

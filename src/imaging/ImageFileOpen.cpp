@@ -1,0 +1,98 @@
+#include "imaging/ImageFileOpen.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QFileInfo>
+#endif
+
+namespace imaging {
+
+namespace {
+
+FileOpenProblem ProblemOfError(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileOpenProblem::Missing;
+    case EACCES:
+    case EPERM:
+        return FileOpenProblem::NoAccess;
+    default:
+        return FileOpenProblem::Other;
+    }
+}
+
+} // namespace
+
+FileOpenProblem OpenImageFile(const QString& path, QFile& file, int* systemError) {
+    file.close();
+    int error = 0;
+    FileOpenProblem problem = FileOpenProblem::None;
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        // Without O_NONBLOCK, opening a FIFO waits for a writer, forever.
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    struct stat info;
+    if (fd < 0) {
+        error = errno;
+        problem = ProblemOfError(error);
+    } else if (::fstat(fd, &info) != 0) {
+        error = errno;
+        problem = FileOpenProblem::Other;
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = FileOpenProblem::NotRegularFile;
+    } else {
+        // Reads of a regular file block as usual from here on.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+            !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            error = errno;
+            problem = FileOpenProblem::Other;
+        } else {
+            fd = -1; // the file owns it now
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+#else
+    file.setFileName(path);
+    if (QFileInfo(path).isDir()) {
+        problem = FileOpenProblem::NotRegularFile;
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.exists() ? FileOpenProblem::NoAccess : FileOpenProblem::Missing;
+    }
+#endif
+    if (systemError) {
+        *systemError = error;
+    }
+    return problem;
+}
+
+QString FileOpenProblemText(const QString& path) {
+    QFile file;
+    int error = 0;
+    switch (OpenImageFile(path, file, &error)) {
+    case FileOpenProblem::None:
+        return {};
+    case FileOpenProblem::Missing:
+        return QStringLiteral("not found");
+    case FileOpenProblem::NotRegularFile:
+        return QStringLiteral("not a regular file");
+    case FileOpenProblem::NoAccess:
+    case FileOpenProblem::Other:
+        break;
+    }
+    return QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace imaging

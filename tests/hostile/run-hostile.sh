@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# Runs duzere-cli over hostile inputs, each run bounded by timeout and by an
+# address-space limit, as a hostile tester would. A case fails on a hang, a
+# crash, an unexpected exit status, a stray file beside the output, a previous
+# PDF lost by a run that wrote none, or a valid image that did not become a
+# page.
+#
+#   run-hostile.sh DUZERE_CLI MAKE_LARGE_PNG E2E_FIXTURES WORK_FOLDER
+set -uo pipefail
+cli=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$4
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+fixtures=$work/fixtures
+
+bash "$here/make-fixtures.sh" "$fixtures" "$2" "$3" || {
+    echo "hostile: the fixtures could not be made"
+    exit 1
+}
+f=$fixtures
+
+# Runs see an empty home: the command line must not write settings anywhere.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+rm -rf "$HOME"
+mkdir -p "$HOME"
+
+passed=0
+failed=0
+limit=4000000000 # bytes of address space, as the hostile tester gave
+prefix=()        # runs the program as someone else
+stop_after=""    # seconds after which the run is interrupted
+light=0          # 1: check the PDF's structure only, for pages too large to decode quickly
+
+fail() {
+    echo "FAIL $name: $*"
+    tail -n 5 "$case_dir/stderr" 2>/dev/null | sed 's/^/    /'
+    ok=0
+}
+
+# case NAME EXIT PAGES [VALID...] -- ARGUMENTS...
+# PAGES is the page count of a written PDF; each VALID is the name of an
+# input that must have become a page.
+case_() {
+    name=$1 expected=$2 pages=$3
+    shift 3
+    local valid=()
+    while [ "$1" != "--" ]; do
+        valid+=("$1")
+        shift
+    done
+    shift
+    case_dir=$work/cases/$name
+    rm -rf "$case_dir"
+    mkdir -p "$case_dir"
+    chmod 777 "$case_dir"
+    local previous="a previous PDF of $name"
+    printf '%s' "$previous" > "$case_dir/out.pdf"
+    chmod 666 "$case_dir/out.pdf"
+
+    local started=$SECONDS
+    local runner=(timeout -k 5 60)
+    if [ -n "$stop_after" ]; then
+        runner=(timeout --preserve-status -k 10 -s INT "$stop_after")
+    fi
+    (cd "$case_dir" && "${runner[@]}" prlimit --as="$limit" "${prefix[@]}" \
+        "$cli" -f "$@" -o "$case_dir/out.pdf" > "$case_dir/stdout" 2> "$case_dir/stderr")
+    local status=$?
+    ok=1
+    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        fail "hung (status $status)"
+    elif [ $status -ge 128 ] && [ $status -ne 130 ]; then
+        fail "crashed (status $status)"
+    elif [ $status -ne "$expected" ]; then
+        fail "exit status $status, expected $expected"
+    fi
+    if [ $status -eq 0 ] || [ $status -eq 3 ]; then
+        local count
+        count=$(qpdf --show-npages "$case_dir/out.pdf" 2>/dev/null)
+        # qpdf --check decodes every image, which takes seconds for the large
+        # ones (and minutes for a JPEG that claims 60000 x 60000 pixels).
+        if [ $light -eq 0 ] && ! qpdf --check "$case_dir/out.pdf" > /dev/null 2>&1; then
+            fail "the PDF does not pass qpdf --check"
+        elif [ "$count" != "$pages" ]; then
+            fail "$count pages, expected $pages"
+        fi
+        for input in "${valid[@]}"; do
+            grep -q "^\[OK\] Page [0-9,.]*: .*/$input (" "$case_dir/out.pdf.log" ||
+                fail "the valid image $input was refused"
+        done
+    elif [ "$(cat "$case_dir/out.pdf" 2>/dev/null)" != "$previous" ]; then
+        fail "the previous PDF was lost"
+    fi
+    local stray
+    stray=$(cd "$case_dir" && find . -mindepth 1 ! -name out.pdf ! -name out.pdf.log \
+        ! -name stdout ! -name stderr)
+    [ -z "$stray" ] || fail "stray files: $stray"
+    echo "$name: status $status, $((SECONDS - started)) s"
+    if [ $ok -eq 1 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
+}
+
+probe_off=(--set Preprocessing=0)
+storing=(--set JpgNoRecompression=1)
+
+# Damaged files and bombs are skipped by name, probed or not; the valid image
+# beside them is a page.
+damaged=("$f"/cut.* "$f"/junk.* "$f/empty.jpg" "$f/text.png" "$f/lowest.bmp")
+bombs=("$f"/bomb.*)
+case_ damaged-probed 3 1 quad.png -- "${damaged[@]}" "$f/quad.png"
+case_ damaged-unprobed 3 1 quad.png -- "${probe_off[@]}" "${damaged[@]}" "$f/quad.png"
+case_ bombs-probed 3 1 quad.png -- "${bombs[@]}" "$f/quad.png"
+case_ bombs-unprobed 3 1 quad.png -- "${probe_off[@]}" "${bombs[@]}" "$f/quad.png"
+light=1
+case_ bomb-jpeg-stored 0 2 bomb.jpg quad.png -- "${probe_off[@]}" "${storing[@]}" \
+    "$f/bomb.jpg" "$f/quad.png"
+light=0
+case_ nothing-usable 1 0 -- "${bombs[@]}" "${damaged[@]}"
+case_ every-format 0 6 quad.png quad.jpg quad.bmp quad.gif quad.tif topdown.bmp -- \
+    "$f"/quad.* "$f/topdown.bmp"
+case_ top-down-bmp-unprobed 0 1 topdown.bmp -- "${probe_off[@]}" "$f/topdown.bmp"
+
+# JPEGs passed through unchanged must be whole; damage inside may pass.
+case_ stored-cut-jpeg 3 2 inside.jpg quad.jpg -- "${probe_off[@]}" "${storing[@]}" \
+    "$f/cut.jpg" "$f/inside.jpg" "$f/quad.jpg"
+
+# Too large for a JPEG: stored losslessly.
+case_ jpeg-side-limit 0 3 line.png tall.png wide.png -- "${probe_off[@]}" \
+    "$f/line.png" "$f/tall.png" "$f/wide.png"
+case_ jpeg-side-limit-probed 0 2 line.png wide.png -- "$f/line.png" "$f/wide.png"
+
+# Memory: large images under tight limits, and threads that cannot start.
+light=1
+limit=1500000000
+case_ big-tight-unprobed 0 1 big196.png -- "${probe_off[@]}" "$f/big196.png"
+case_ big-tight-probed 0 1 big196.png -- "$f/big196.png"
+limit=4000000000
+case_ four-large-probed 0 4 p1.png p2.png p3.png p4.png -- "$f/four"
+light=0
+limit=800000000
+case_ too-little-memory-unprobed 1 0 -- "${probe_off[@]}" "$f/big196.png" "$f/quad.png"
+case_ too-little-memory-probed 3 1 quad.png -- "$f/big196.png" "$f/quad.png"
+limit=4000000000
+prefix=(prlimit --stack=3990000000)
+case_ no-threads 0 2 quad.png quad.jpg -- "$f/quad.png" "$f/quad.jpg"
+prefix=()
+
+# FIFOs are skipped by name without waiting for a writer.
+case_ fifo-probed 3 1 quad.png -- "$f/fifo.png" "$f/quad.png"
+case_ fifo-unprobed 3 1 quad.png -- "${probe_off[@]}" "$f/fifo.png" "$f/quad.png"
+
+# The first interrupt ends the run within a second, even inside a long page.
+stop_after=1
+case_ interrupted 130 0 -- "${probe_off[@]}" "$f/big196.png"
+stop_after=""
+
+# Names.
+case_ undecodable-input 3 1 quad.png -- "$f/$(printf 'bad\xff.jpg')" "$f/quad.png"
+(
+    name=undecodable-output
+    case_dir=$work/cases/$name
+    rm -rf "$case_dir"
+    mkdir -p "$case_dir"
+    status=0
+    (cd "$case_dir" && timeout 60 "$cli" -o "$(printf 'bad\xfe.pdf')" "$f/quad.png" \
+        > stdout 2> stderr) || status=$?
+    written=$(cd "$case_dir" && find . -mindepth 1 ! -name stdout ! -name stderr)
+    if [ $status -ne 2 ] || [ -n "$written" ]; then
+        echo "FAIL $name: exit status $status, files: $written"
+        exit 1
+    fi
+) && passed=$((passed + 1)) || failed=$((failed + 1))
+case_ backslash-name 0 1 'back\\slash.png' -- "$f/back\\slash.png"
+case_ nested-folders 0 1 quad.png -- --set EnableSubFolders=1 "$f/nested"
+
+# Permissions, as a user without privileges (the tests may run as root).
+if command -v setpriv > /dev/null && [ "$(id -u)" -eq 0 ] &&
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" --version > /dev/null 2>&1; then
+    chmod -R a+rX "$work" 2> /dev/null
+    chmod 000 "$f/locked.ini" "$f/album/locked"
+    prefix=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    case_ unreadable-settings 2 0 -- --settings "$f/locked.ini" "$f/quad.png"
+    case_ unreadable-folder 3 1 a.png -- --set EnableSubFolders=1 "$f/album"
+    grep -q "album/locked: folder cannot be read" "$work/cases/unreadable-folder/stderr" || {
+        echo "FAIL unreadable-folder: the folder is not named"
+        failed=$((failed + 1))
+    }
+    prefix=()
+else
+    echo "hostile: no unprivileged user to run as; the permission cases are left out"
+fi
+
+echo "hostile inputs: $passed passed, $failed failed"
+[ $failed -eq 0 ]
