@@ -202,6 +202,9 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
         {image},
         {image, "-o"},
         {"--force=yes", "-o", pdf, image},
+        {"-j", "0", "-o", pdf, image},
+        {"--jobs=many", "-o", pdf, image},
+        {"-o", pdf, image, "-j"},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -226,6 +229,23 @@ TEST_F(CliTest, WritesThePdfAndItsLogQuietlyWhenNotOnATerminal) {
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log[0].toStdString(), "duzere 1.0.46 (x64)");
     EXPECT_TRUE(HasSummary(log, 2, 0, 0));
+}
+
+// The thread count changes how the pages are prepared, not what is written.
+TEST_F(CliTest, JobsSetTheThreadsThatPreparePages) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
+    const QStringList images = {E2eFixture("quad.png"), E2eFixture("quad.jpg"),
+                                E2eFixture("quad.bmp"), E2eFixture("quad.gif")};
+    QStringList logs;
+    for (const QStringList& jobs : {QStringList{"-j", "1"}, QStringList{"--jobs=3"}}) {
+        SCOPED_TRACE(jobs.join(' ').toStdString());
+        const CliResult result = Run(jobs + QStringList{"-f", "-o", pdf} + images);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        EXPECT_EQ(PageSizes(pdf).size(), 4u);
+        logs.append(ItemLines(LogLines(pdf + ".log")).join('\n'));
+    }
+    EXPECT_EQ(logs[0], logs[1]);
 }
 
 TEST_F(CliTest, AnExistingOutputNeedsForce) {
