@@ -4,6 +4,7 @@
 #include "buildjob/PageGeometry.h"
 #include "buildjob/PreparationQueue.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/MemoryBudget.h"
 #include "pdfwriter/PdfWriter.h"
 #include "platform/MessageCapture.h"
 #include "platform/ProgramTitle.h"
@@ -254,14 +255,16 @@ BuildRun::Exit BuildRun::buildPages() {
 
     // The pages are prepared on worker threads ahead of this loop, which adds
     // them in list order: the PDF is the same whatever order they finish in.
-    // The pages being prepared share half the memory available.
+    // The pages being prepared share half the memory available to images.
     const int threads = PreparationQueue::ThreadCount(m_context.prepareThreads);
     std::optional<PreparationQueue> queue;
     queue.emplace(
         items.size(),
         [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
-        [&items, options](size_t index) { return PreparationBytes(items[index].path, options); },
-        threads, PreparationQueue::Lookahead(threads), m_freeMemory / 2);
+        [&items, options](size_t index) {
+            return EstimatedPreparationBytes(items[index].path, options);
+        },
+        threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2);
 
     int itemCounter = 0;
     for (const FileItem& item : items) {

@@ -154,7 +154,7 @@ PreparationQueue::Result PreparationQueue::take(size_t index) {
     return result;
 }
 
-int64_t PreparationBytes(const QString& path, const PageImageOptions& options) {
+int64_t EstimatedPreparationBytes(const QString& path, const PageImageOptions& options) {
     // Only a regular file is opened: opening a pipe would wait for a writer.
     if (!QFileInfo(path).isFile()) {
         return 0;

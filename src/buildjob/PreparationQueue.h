@@ -85,4 +85,4 @@ struct PageImageOptions;
 // its peak, read from the file's header: the decoded image with its copies, or
 // the file alone for a JPEG that goes in unchanged; 0 when the header cannot
 // be read (such a file fails at once).
-int64_t PreparationBytes(const QString& path, const PageImageOptions& options);
+int64_t EstimatedPreparationBytes(const QString& path, const PageImageOptions& options);
