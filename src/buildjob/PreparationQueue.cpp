@@ -14,7 +14,10 @@ PreparationQueue::PreparationQueue(size_t itemCount, Work work, Cost cost, int t
     : m_work(std::move(work)), m_cost(std::move(cost)), m_lookahead(std::max<size_t>(lookahead, 1)),
       m_budget(budget), m_results(itemCount), m_claimed(itemCount, false),
       m_costs(itemCount, kUnmeasured) {
-    const size_t workers = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), itemCount);
+    // The taker prepares too, whenever the page it waits for is not begun:
+    // one worker fewer keeps the threads at work at the count asked for.
+    const size_t workers =
+        std::min<size_t>(static_cast<size_t>(std::max(threads, 1)) - 1, itemCount);
     m_workers.reserve(workers);
     for (size_t i = 0; i < workers; ++i) {
         // A thread the system refuses leaves its share to the others, and

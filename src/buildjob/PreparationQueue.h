@@ -32,7 +32,8 @@ class PreparationQueue {
     // also ranks the work; runs on a worker before the work is started.
     using Cost = std::function<int64_t(size_t index)>;
 
-    // threads: the number of workers (at least 1); lookahead: how many pages
+    // threads: how many threads prepare pages at most, the taker's among
+    // them (so 1 means the taker alone); lookahead: how many pages
     // from the next one to take may be started or wait finished; budget: the
     // bytes the pages being prepared may take together (0 for no limit).
     PreparationQueue(size_t itemCount, Work work, Cost cost, int threads, size_t lookahead,

@@ -252,7 +252,7 @@ TEST(PreparationQueue, HandsPagesOverInOrderWhateverOrderTheyFinishIn) {
         EXPECT_LE(prepared.size(), 40 + PreparationQueue::Lookahead(threads));
         EXPECT_EQ(std::set<size_t>(prepared.begin(), prepared.end()).size(), prepared.size());
         // The workers, and the taker when it finds a page no worker has begun.
-        EXPECT_LE(mostRunning.load(), threads + 1);
+        EXPECT_LE(mostRunning.load(), threads);
     }
 }
 

@@ -427,13 +427,16 @@ TEST_F(CliTest, PathsAreTakenAsOneDrop) {
 }
 
 TEST_F(CliTest, StopSignalsCancelBetweenPages) {
-    // Large enough that the run is still busy when the signal comes, and
-    // unprobed so that the build starts at once.
+    // Large enough that the run is still busy when the signal comes (scaled,
+    // so that the PNG data cannot go in as it is), and unprobed so that the
+    // build starts at once.
     QImage image(1600, 1200, QImage::Format_RGB32);
     image.fill(qRgb(200, 30, 60));
     const QStringList images = WriteImages(200, image, "png");
     const QStringList arguments =
-        QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf} + images;
+        QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0",
+                    "--set", "ImageScaling=99", "-o",    pdf} +
+        images;
 
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
@@ -470,8 +473,8 @@ TEST_F(CliTest, ASecondStopSignalLeavesNothing) {
         SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
         QFile::remove(pdf + ".log");
         QProcess process;
-        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set", "JpgCompression=0",
-                                   "-o", pdf} +
+        Start(process, QStringList{"-f", "--set", "Preprocessing=0", "--set", "ImageScaling=99",
+                                   "--set", "JpgCompression=0", "-o", pdf} +
                            images);
         ASSERT_TRUE(WaitForBuild(process, pdf + ".log"));
         ASSERT_EQ(::kill(pid_t(process.processId()), first), 0);
@@ -593,7 +596,8 @@ TEST_F(CliTest, TwoRunsOfOneOutput) {
         QFile::remove(pdf);
         QFile::remove(pdf + ".log");
         const QStringList common =
-            QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0", "-o", pdf} +
+            QStringList{"--set", "Preprocessing=0", "--set", "JpgCompression=0",
+                        "--set", "ImageScaling=99", "-o",    pdf} +
             (force ? QStringList{"-f"} : QStringList{});
         QProcess first;
         QProcess second;
