@@ -4,6 +4,7 @@
 #include "buildjob/PageGeometry.h"
 #include "buildjob/PreparationQueue.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/ImagingStatus.h"
 #include "imaging/MemoryBudget.h"
 #include "pdfwriter/PdfWriter.h"
 #include "platform/MessageCapture.h"
@@ -166,7 +167,7 @@ void BuildRun::closeWindow(bool afterNormalEnd) {
 
 BuildRun::Exit BuildRun::imagingErrorExit(int status) {
     closeWindow(false);
-    if (status == 3) {
+    if (status == imaging::IMAGING_OUT_OF_MEMORY) {
         warn(QStringLiteral("Out of memory inside a GDI+ function."));
         return Exit::Error;
     }
@@ -186,14 +187,14 @@ BuildRun::Exit BuildRun::libraryErrorExit() {
     closeWindow(false);
     const QString message = QString::fromStdString(pdf_GetErrorMessage());
     switch (pdf_GetErrorCode()) {
-    case 1:
+    case PDF_ERROR_OUT_OF_MEMORY:
         warn(QStringLiteral("Out of memory inside a PDF function."));
         return Exit::Error;
-    case 5:
+    case PDF_ERROR_PNG:
         fatal(QStringLiteral("Internal error. I have just built an unsupported PNG format (!)"),
               3097);
         return Exit::Fatal;
-    case 3:
+    case PDF_ERROR_FILE_CREATION:
         if (pdf_GetErrorSite() == PDF_SITE_SAVE_FILE_EXISTS) {
             m_pdfAppeared = true;
             warn(PdfAppearedText(m_pdfPath));
@@ -202,7 +203,7 @@ BuildRun::Exit BuildRun::libraryErrorExit() {
         warn(message + QStringLiteral("\r\nDo you have the PDF already open in the reader ?") +
              fileAndReason());
         return Exit::Error;
-    case 4:
+    case PDF_ERROR_FILE_IO:
         warn(message + fileAndReason());
         return Exit::Error;
     default:

@@ -7,6 +7,7 @@
 #include "imaging/PngPassThrough.h"
 #include "imaging/Transparency.h"
 #include "imaging/UprightImage.h"
+#include "pdfwriter/PdfWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +34,11 @@ PreparedPage Outcome(PreparedPage page, PreparedOutcome outcome, int status = 0)
 int JpegColour(const imaging::ImageBitmap& bitmap) {
     switch (bitmap.pixelFormat()) {
     case imaging::PixelFormat::Grey8:
-        return 3;
+        return PDF_COLOUR_GREY;
     case imaging::PixelFormat::Cmyk32:
-        return 4;
+        return PDF_COLOUR_CMYK;
     default:
-        return 1;
+        return PDF_COLOUR_RGB;
     }
 }
 
@@ -150,7 +151,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
             }
         }
         page.outcome = PreparedOutcome::Ready;
-        page.kind = 1;
+        page.kind = PDF_IMAGE_JPEG;
         page.width = static_cast<float>(width);
         page.height = static_cast<float>(height);
         return page;
@@ -214,10 +215,10 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     }
 
     if (!png) {
-        page.kind = 1;
+        page.kind = PDF_IMAGE_JPEG;
         status = EncodeJpeg(bitmap, options.jpegQuality, page.data);
     } else {
-        page.kind = 2;
+        page.kind = PDF_IMAGE_PNG;
         status = EncodePng(bitmap, 24, page.data);
     }
     bitmap.release();

@@ -95,9 +95,6 @@ void TerminalUi::InstallStopSignalHandlers() {
 TerminalUi::TerminalUi(std::FILE* errors, bool showProgress)
     : m_errors(errors), m_showProgress(showProgress) {}
 
-void TerminalUi::RequestCancel() {
-    g_cancelRequested = 1;
-}
 bool TerminalUi::CancelRequested() {
     return g_cancelRequested != 0;
 }

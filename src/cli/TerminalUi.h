@@ -29,7 +29,6 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     static void InstallStopSignalHandlers();
 
     // Set from the signal handler; noticed at the next poll.
-    static void RequestCancel();
     static bool CancelRequested();
     static void ResetCancelRequest();
 
