@@ -13,7 +13,7 @@ namespace imaging {
 
 namespace {
 
-const char* readerFormatName(ImageFormat format) {
+const char* ReaderFormatName(ImageFormat format) {
     switch (format) {
     case ImageFormat::Png:
         return "png";
@@ -31,7 +31,7 @@ const char* readerFormatName(ImageFormat format) {
 // Qt refuses images above a process-wide allocation limit that is too small
 // for large photos. The layer's own pixel limit is checked on every header, so
 // Qt's is raised once to admit it even at 8 bytes per pixel (16-bit RGBA).
-void raiseReaderAllocationLimit() {
+void RaiseReaderAllocationLimit() {
     static std::once_flag once;
     std::call_once(once, [] {
         constexpr long long mebibyte = 1024 * 1024;
@@ -40,7 +40,7 @@ void raiseReaderAllocationLimit() {
     });
 }
 
-PixelFormat pixelFormatOf(QImage::Format format) {
+PixelFormat PixelFormatOf(QImage::Format format) {
     switch (format) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
@@ -74,7 +74,7 @@ PixelFormat pixelFormatOf(QImage::Format format) {
 // of a top-down bitmap (rows stored from the top) as negative, though it reads
 // the pixels upright; and a GIF's first frame is drawn on its logical screen,
 // whose size Qt's reader keeps to itself when the screen is too large for it.
-QSize headerSize(QImageReader& reader, ImageFormat format) {
+QSize HeaderSize(QImageReader& reader, ImageFormat format) {
     if (format == ImageFormat::Gif) {
         const QByteArray start = reader.device()->peek(10);
         if (start.size() == 10) {
@@ -94,7 +94,7 @@ QSize headerSize(QImageReader& reader, ImageFormat format) {
 
 // Qt's readers say only that a read failed. Whether the image's memory could
 // be had tells a lack of memory from damaged data.
-bool canAllocate(const QSize& size, QImage::Format format) {
+bool CanAllocate(const QSize& size, QImage::Format format) {
     const QImage trial(size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format);
     return !trial.isNull();
 }
@@ -124,15 +124,15 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     if (status != IMAGING_OK) {
         return status;
     }
-    raiseReaderAllocationLimit();
-    QImageReader reader(&device, readerFormatName(format));
-    const QSize size = headerSize(reader, format);
+    RaiseReaderAllocationLimit();
+    QImageReader reader(&device, ReaderFormatName(format));
+    const QSize size = HeaderSize(reader, format);
     if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
     }
     // An image beyond the pixel limit is still read: its size is what the
     // caller needs to refuse it by name.
-    header = {format, size.width(), size.height(), pixelFormatOf(reader.imageFormat())};
+    header = {format, size.width(), size.height(), PixelFormatOf(reader.imageFormat())};
     return IMAGING_OK;
 }
 
@@ -141,13 +141,13 @@ int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int mi
     if (format == ImageFormat::Jpeg) {
         return DecodeJpeg(device, image, minWidth, minHeight);
     }
-    const char* name = readerFormatName(format);
+    const char* name = ReaderFormatName(format);
     if (!name) {
         return IMAGING_UNKNOWN_FORMAT;
     }
-    raiseReaderAllocationLimit();
+    RaiseReaderAllocationLimit();
     QImageReader reader(&device, name);
-    const QSize size = headerSize(reader, format);
+    const QSize size = HeaderSize(reader, format);
     if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
     }
@@ -160,7 +160,7 @@ int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int mi
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull()) {
         image = QImage();
-        return canAllocate(size, readerFormat) ? IMAGING_UNKNOWN_FORMAT : IMAGING_OUT_OF_MEMORY;
+        return CanAllocate(size, readerFormat) ? IMAGING_UNKNOWN_FORMAT : IMAGING_OUT_OF_MEMORY;
     }
     image = std::move(decoded);
     return IMAGING_OK;

@@ -16,37 +16,37 @@ namespace imaging {
 
 namespace {
 
-QString toQString(const std::string& path) {
+QString ToQString(const std::string& path) {
     return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 // Pixels that cannot be decoded after the header was read mean a truncated or
 // damaged file; the callers skip such files on the platform-error status.
-int decodeStatus(int status) {
+int DecodeStatus(int status) {
     return status == IMAGING_UNKNOWN_FORMAT ? IMAGING_PLATFORM_ERROR : status;
 }
 
-int decodedPixels(ImageBitmap& bitmap) {
+int DecodedPixels(ImageBitmap& bitmap) {
     if (bitmap.isNull()) {
         return IMAGING_INVALID_PARAMETER;
     }
-    return decodeStatus(bitmap.decode());
+    return DecodeStatus(bitmap.decode());
 }
 
 // The whole image at another size, as 24-bit RGB.
-int scaledRgb24(const QImage& source, QSize size, QImage& out) {
+int ScaledRgb24(const QImage& source, QSize size, QImage& out) {
     out = source.size() == size ? Rgb24Copy(source) : AreaScaler::Scale(source, size);
     return out.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
 }
 
-bool isValidSize(long long width, long long height) {
+bool IsValidSize(long long width, long long height) {
     return width >= 1 && height >= 1 && !ExceedsPixelLimit(width, height);
 }
 
 // The bitmap's pixels as 24-bit RGB. A bitmap the caller gives up (consumed)
 // lends its decoded memory to the result; otherwise it keeps its pixels.
-int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb, bool consumed) {
-    int status = decodedPixels(bitmap);
+int Rgb24Pixels(ImageBitmap& bitmap, QImage& rgb, bool consumed) {
+    int status = DecodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -62,7 +62,7 @@ int rgb24Pixels(ImageBitmap& bitmap, QImage& rgb, bool consumed) {
 
 int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     bitmap.release();
-    const QString name = toQString(path);
+    const QString name = ToQString(path);
     QFile file;
     if (name.isEmpty() || OpenImageFile(name, file) != FileOpenProblem::None) {
         return IMAGING_INVALID_PARAMETER;
@@ -88,7 +88,7 @@ int RedrawImage24(ImageBitmap& bitmap, int colourDepth) {
         return IMAGING_INVALID_PARAMETER;
     }
     QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb, true);
+    int status = Rgb24Pixels(bitmap, rgb, true);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -100,15 +100,15 @@ int ScaleImage(ImageBitmap& bitmap, int newWidth, int newHeight) {
     if (bitmap.isNull()) {
         return IMAGING_INVALID_PARAMETER;
     }
-    if (!isValidSize(newWidth, newHeight)) {
+    if (!IsValidSize(newWidth, newHeight)) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    int status = decodedPixels(bitmap);
+    int status = DecodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
     QImage scaled;
-    status = scaledRgb24(bitmap.image(), QSize(newWidth, newHeight), scaled);
+    status = ScaledRgb24(bitmap.image(), QSize(newWidth, newHeight), scaled);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -136,7 +136,7 @@ int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
         return IMAGING_INVALID_PARAMETER;
     }
     QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb, false);
+    int status = Rgb24Pixels(bitmap, rgb, false);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -149,7 +149,7 @@ int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer
         return IMAGING_INVALID_PARAMETER;
     }
     QImage rgb;
-    int status = rgb24Pixels(bitmap, rgb, false);
+    int status = Rgb24Pixels(bitmap, rgb, false);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -159,7 +159,7 @@ int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer
 bool LoadFileToMemory(const std::string& path, std::vector<uint8_t>& buffer) {
     buffer.clear();
     QFile file;
-    if (OpenImageFile(toQString(path), file) != FileOpenProblem::None) {
+    if (OpenImageFile(ToQString(path), file) != FileOpenProblem::None) {
         return false;
     }
     const qint64 size = file.size();
@@ -202,18 +202,18 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
             return IMAGING_PLATFORM_ERROR;
         }
         AreaScaler scaler(target);
-        int status = decodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
+        int status = DecodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
         if (status != IMAGING_OK) {
             return status;
         }
         image = scaler.result();
         return IMAGING_OK;
     }
-    int status = decodedPixels(bitmap);
+    int status = DecodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
-    return scaledRgb24(bitmap.image(), target, image);
+    return ScaledRgb24(bitmap.image(), target, image);
 }
 
 QSize PreviewSize(int width, int height, int box) {

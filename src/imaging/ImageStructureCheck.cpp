@@ -58,7 +58,7 @@ class Reader {
 };
 
 // Run-length data must reach its end-of-bitmap code inside the file.
-bool rleReachesEnd(Reader& r, qint64 at, bool fourBits) {
+bool RleReachesEnd(Reader& r, qint64 at, bool fourBits) {
     unsigned count, code;
     while (r.u8(at, count) && r.u8(at + 1, code)) {
         at += 2;
@@ -81,7 +81,7 @@ bool rleReachesEnd(Reader& r, qint64 at, bool fourBits) {
     return false;
 }
 
-int checkBmp(Reader& r) {
+int CheckBmp(Reader& r) {
     quint32 offBits, headerSize;
     if (!r.u32(10, offBits) || !r.u32(14, headerSize)) {
         return IMAGING_UNKNOWN_FORMAT;
@@ -124,14 +124,14 @@ int checkBmp(Reader& r) {
     }
     case 1:
     case 2:
-        return rleReachesEnd(r, offBits, compression == 2) ? IMAGING_OK : IMAGING_UNKNOWN_FORMAT;
+        return RleReachesEnd(r, offBits, compression == 2) ? IMAGING_OK : IMAGING_UNKNOWN_FORMAT;
     default:
         return IMAGING_UNKNOWN_FORMAT;
     }
 }
 
 // Walks the blocks up to the end of the first image's data.
-int checkGif(Reader& r) {
+int CheckGif(Reader& r) {
     unsigned screenWidth, screenHeight, flags;
     if (!r.u16(6, screenWidth) || !r.u16(8, screenHeight) || !r.u8(10, flags)) {
         return IMAGING_UNKNOWN_FORMAT;
@@ -177,7 +177,7 @@ int checkGif(Reader& r) {
 }
 
 // The strips or tiles of the first directory must lie within the file.
-int checkTiff(Reader& r) {
+int CheckTiff(Reader& r) {
     char order[4];
     if (!r.read(0, order, 4)) {
         return IMAGING_UNKNOWN_FORMAT;
@@ -256,13 +256,13 @@ int CheckImageStructure(QIODevice& device, ImageFormat format) {
     int status = IMAGING_OK;
     switch (format) {
     case ImageFormat::Bmp:
-        status = checkBmp(reader);
+        status = CheckBmp(reader);
         break;
     case ImageFormat::Gif:
-        status = checkGif(reader);
+        status = CheckGif(reader);
         break;
     case ImageFormat::Tiff:
-        status = checkTiff(reader);
+        status = CheckTiff(reader);
         break;
     default:
         break;

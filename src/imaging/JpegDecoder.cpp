@@ -24,9 +24,9 @@ struct DeviceSource {
     JOCTET buffer[BUFFER_SIZE];
 };
 
-void initSource(j_decompress_ptr) {}
+void InitSource(j_decompress_ptr) {}
 
-boolean fillInputBuffer(j_decompress_ptr cinfo) {
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* source = reinterpret_cast<DeviceSource*>(cinfo->src);
     qint64 count =
         source->device->read(reinterpret_cast<char*>(source->buffer), DeviceSource::BUFFER_SIZE);
@@ -43,7 +43,7 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
     return TRUE;
 }
 
-void skipInputData(j_decompress_ptr cinfo, long count) {
+void SkipInputData(j_decompress_ptr cinfo, long count) {
     jpeg_source_mgr* source = cinfo->src;
     while (count > 0) {
         if (count <= static_cast<long>(source->bytes_in_buffer)) {
@@ -59,25 +59,25 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
             device->seek(device->pos() + count);
             return;
         }
-        fillInputBuffer(cinfo);
+        FillInputBuffer(cinfo);
     }
 }
 
-void termSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
 
-void attachSource(j_decompress_ptr cinfo, DeviceSource& source, QIODevice& device) {
-    source.pub.init_source = initSource;
-    source.pub.fill_input_buffer = fillInputBuffer;
-    source.pub.skip_input_data = skipInputData;
+void AttachSource(j_decompress_ptr cinfo, DeviceSource& source, QIODevice& device) {
+    source.pub.init_source = InitSource;
+    source.pub.fill_input_buffer = FillInputBuffer;
+    source.pub.skip_input_data = SkipInputData;
     source.pub.resync_to_restart = jpeg_resync_to_restart;
-    source.pub.term_source = termSource;
+    source.pub.term_source = TermSource;
     source.pub.next_input_byte = nullptr;
     source.pub.bytes_in_buffer = 0;
     source.device = &device;
     cinfo->src = &source.pub;
 }
 
-PixelFormat pixelFormatOf(const jpeg_decompress_struct& cinfo) {
+PixelFormat PixelFormatOf(const jpeg_decompress_struct& cinfo) {
     switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
         return cinfo.num_components == 1 ? PixelFormat::Grey8 : PixelFormat::Unknown;
@@ -110,7 +110,7 @@ struct Decompression {
     }
 };
 
-std::unique_ptr<Decompression> startDecompression() {
+std::unique_ptr<Decompression> StartDecompression() {
     std::unique_ptr<Decompression> d(new (std::nothrow) Decompression);
     if (!d) {
         return nullptr;
@@ -121,7 +121,7 @@ std::unique_ptr<Decompression> startDecompression() {
 
 // Adobe's CMYK JPEGs store the inks inverted (0 is full ink); the marker they
 // carry is the only sign of it. Without the marker the inks are plain.
-void cmykRowToRgb(const JSAMPLE* cmyk, uchar* rgb, int width, bool inverted) {
+void CmykRowToRgb(const JSAMPLE* cmyk, uchar* rgb, int width, bool inverted) {
     for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
         unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         if (!inverted) {
@@ -136,19 +136,19 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uchar* rgb, int width, bool inverted) {
     }
 }
 
-int readHeader(Decompression& d, QIODevice& device, bool keepExif = false) {
+int ReadHeader(Decompression& d, QIODevice& device, bool keepExif = false) {
     if (setjmp(d.errors.jump)) {
         return JpegErrorStatus(d.errors);
     }
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
     // Creation clears the object, the source with it.
-    attachSource(&d.cinfo, d.source, device);
+    AttachSource(&d.cinfo, d.source, device);
     if (keepExif) {
         jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
     }
     jpeg_read_header(&d.cinfo, TRUE);
-    if (pixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
+    if (PixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
         return IMAGING_UNKNOWN_FORMAT;
     }
     return IMAGING_OK;
@@ -161,12 +161,12 @@ struct RowTarget {
     RgbRowSink* sink = nullptr;
 };
 
-int decodePixels(Decompression& d, RowTarget target, int minWidth, int minHeight) {
+int DecodePixels(Decompression& d, RowTarget target, int minWidth, int minHeight) {
     if (setjmp(d.errors.jump)) {
         return JpegErrorStatus(d.errors);
     }
     jpeg_decompress_struct& cinfo = d.cinfo;
-    const bool cmyk = pixelFormatOf(cinfo) == PixelFormat::Cmyk32;
+    const bool cmyk = PixelFormatOf(cinfo) == PixelFormat::Cmyk32;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.scale_num = 8;
@@ -218,7 +218,7 @@ int decodePixels(Decompression& d, RowTarget target, int minWidth, int minHeight
             JSAMPROW row = cmyk ? d.cmykRow.data() : rgb;
             jpeg_read_scanlines(&cinfo, &row, 1);
             if (cmyk) {
-                cmykRowToRgb(row, rgb, width, inverted);
+                CmykRowToRgb(row, rgb, width, inverted);
             }
             if (target.sink) {
                 target.sink->row(y, rgb);
@@ -241,7 +241,7 @@ int decodePixels(Decompression& d, RowTarget target, int minWidth, int minHeight
 }
 
 // The orientation of the first APP1 segment that is an EXIF one.
-int exifOrientationOf(const jpeg_decompress_struct& cinfo) {
+int ExifOrientationOf(const jpeg_decompress_struct& cinfo) {
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr;
          marker = marker->next) {
         if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
@@ -252,15 +252,15 @@ int exifOrientationOf(const jpeg_decompress_struct& cinfo) {
     return kUprightOrientation;
 }
 
-int decode(QIODevice& device, RowTarget target, int minWidth, int minHeight) {
-    std::unique_ptr<Decompression> d = startDecompression();
+int Decode(QIODevice& device, RowTarget target, int minWidth, int minHeight) {
+    std::unique_ptr<Decompression> d = StartDecompression();
     if (!d) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    int status = readHeader(*d, device);
+    int status = ReadHeader(*d, device);
     if (status == IMAGING_OK) {
         InstallJpegScanLimit(&d->cinfo, d->scanLimit);
-        status = decodePixels(*d, target, minWidth, minHeight);
+        status = DecodePixels(*d, target, minWidth, minHeight);
     }
     return status;
 }
@@ -268,19 +268,19 @@ int decode(QIODevice& device, RowTarget target, int minWidth, int minHeight) {
 } // namespace
 
 int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
-    std::unique_ptr<Decompression> d = startDecompression();
+    std::unique_ptr<Decompression> d = StartDecompression();
     if (!d) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    int status = readHeader(*d, device, true);
+    int status = ReadHeader(*d, device, true);
     if (status != IMAGING_OK) {
         return status;
     }
     const jpeg_decompress_struct& cinfo = d->cinfo;
     header.width = static_cast<int>(cinfo.image_width);
     header.height = static_cast<int>(cinfo.image_height);
-    header.pixelFormat = pixelFormatOf(cinfo);
-    header.orientation = exifOrientationOf(cinfo);
+    header.pixelFormat = PixelFormatOf(cinfo);
+    header.orientation = ExifOrientationOf(cinfo);
     header.storable = cinfo.data_precision == 8 && !cinfo.arith_code;
     header.invertedInks = header.pixelFormat == PixelFormat::Cmyk32 && cinfo.saw_Adobe_marker;
     return IMAGING_OK;
@@ -289,7 +289,7 @@ int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
 int DecodeJpeg(QIODevice& device, QImage& image, int minWidth, int minHeight) {
     RowTarget target;
     target.image = &image;
-    const int status = decode(device, target, minWidth, minHeight);
+    const int status = Decode(device, target, minWidth, minHeight);
     if (status != IMAGING_OK) {
         image = QImage();
     }
@@ -299,7 +299,7 @@ int DecodeJpeg(QIODevice& device, QImage& image, int minWidth, int minHeight) {
 int DecodeJpegRows(QIODevice& device, RgbRowSink& sink, int minWidth, int minHeight) {
     RowTarget target;
     target.sink = &sink;
-    return decode(device, target, minWidth, minHeight);
+    return Decode(device, target, minWidth, minHeight);
 }
 
 } // namespace imaging

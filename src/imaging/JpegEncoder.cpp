@@ -27,7 +27,7 @@ struct Compression {
     }
 };
 
-int compress(Compression& c, const QImage& image, int quality) {
+int Compress(Compression& c, const QImage& image, int quality) {
     if (setjmp(c.errors.jump)) {
         return JpegErrorStatus(c.errors);
     }
@@ -67,7 +67,7 @@ int EncodeJpegImage(const QImage& image, int quality, std::vector<uint8_t>& out)
         return IMAGING_OUT_OF_MEMORY;
     }
     c->cinfo.err = InstallJpegErrorManager(c->errors);
-    int status = compress(*c, image, quality);
+    int status = Compress(*c, image, quality);
     if (status != IMAGING_OK) {
         return status;
     }

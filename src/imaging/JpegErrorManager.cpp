@@ -8,14 +8,14 @@ namespace imaging {
 
 namespace {
 
-void jumpBack(j_common_ptr cinfo) {
+void JumpBack(j_common_ptr cinfo) {
     auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     std::longjmp(manager->jump, 1);
 }
 
 // Warnings that mean pixels were lost. Others (unknown JFIF version, padding
 // bytes before a marker) leave the image intact and are ignored.
-bool isDamage(int code) {
+bool IsDamage(int code) {
     switch (code) {
     case JWRN_HIT_MARKER:
     case JWRN_JPEG_EOF:
@@ -29,25 +29,25 @@ bool isDamage(int code) {
     }
 }
 
-void countWarning(j_common_ptr cinfo, int level) {
-    if (level < 0 && isDamage(cinfo->err->msg_code)) {
+void CountWarning(j_common_ptr cinfo, int level) {
+    if (level < 0 && IsDamage(cinfo->err->msg_code)) {
         auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
         ++manager->damageWarnings;
         if (manager->stopAtDamage) {
-            jumpBack(cinfo);
+            JumpBack(cinfo);
         }
     }
 }
 
-void stayQuiet(j_common_ptr) {}
+void StayQuiet(j_common_ptr) {}
 
-void checkScans(j_common_ptr cinfo) {
+void CheckScans(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor) {
         return;
     }
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JPEG_MAX_SCANS) {
         reinterpret_cast<JpegErrorManager*>(cinfo->err)->scanLimitHit = true;
-        jumpBack(cinfo);
+        JumpBack(cinfo);
     }
 }
 
@@ -55,9 +55,9 @@ void checkScans(j_common_ptr cinfo) {
 
 jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& manager) {
     jpeg_error_mgr* err = jpeg_std_error(&manager.pub);
-    err->error_exit = jumpBack;
-    err->emit_message = countWarning;
-    err->output_message = stayQuiet;
+    err->error_exit = JumpBack;
+    err->emit_message = CountWarning;
+    err->output_message = StayQuiet;
     manager.damageWarnings = 0;
     manager.scanLimitHit = false;
     manager.stopAtDamage = false;
@@ -66,7 +66,7 @@ jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& manager) {
 
 void InstallJpegScanLimit(j_decompress_ptr cinfo, JpegScanLimit& limit) {
     limit.pub = {};
-    limit.pub.progress_monitor = checkScans;
+    limit.pub.progress_monitor = CheckScans;
     cinfo->progress = &limit.pub;
 }
 

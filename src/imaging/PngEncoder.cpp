@@ -20,7 +20,7 @@ struct PngWrite {
     ~PngWrite() { png_destroy_write_struct(&png, &info); }
 };
 
-void appendData(png_structp png, png_bytep data, png_size_t length) {
+void AppendData(png_structp png, png_bytep data, png_size_t length) {
     auto* write = static_cast<PngWrite*>(png_get_io_ptr(png));
     try {
         write->out->insert(write->out->end(), data, data + length);
@@ -31,19 +31,19 @@ void appendData(png_structp png, png_bytep data, png_size_t length) {
     }
 }
 
-void flushNothing(png_structp) {}
+void FlushNothing(png_structp) {}
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 [[noreturn]] void jumpBack(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
-int encode(PngWrite& w, const QImage& image, const PngSettings& settings) {
+int Encode(PngWrite& w, const QImage& image, const PngSettings& settings) {
     if (setjmp(png_jmpbuf(w.png))) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    png_set_write_fn(w.png, &w, appendData, flushNothing);
+    png_set_write_fn(w.png, &w, AppendData, FlushNothing);
     png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width()),
                  static_cast<png_uint_32>(image.height()), 8,
                  image.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY
@@ -70,7 +70,7 @@ int EncodePngImage(const QImage& image, std::vector<uint8_t>& out, const PngSett
     if (!w) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, ignoreWarning);
+    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, IgnoreWarning);
     if (w->png) {
         w->info = png_create_info_struct(w->png);
     }
@@ -79,7 +79,7 @@ int EncodePngImage(const QImage& image, std::vector<uint8_t>& out, const PngSett
     }
     std::vector<uint8_t> data;
     w->out = &data;
-    int status = encode(*w, image, settings);
+    int status = Encode(*w, image, settings);
     if (status != IMAGING_OK) {
         return status;
     }

@@ -13,7 +13,7 @@ namespace {
 
 // Pixels that cannot be decoded after the header was read mean a damaged
 // file, which callers skip.
-int decodedPixels(ImageBitmap& bitmap) {
+int DecodedPixels(ImageBitmap& bitmap) {
     if (bitmap.isNull()) {
         return IMAGING_INVALID_PARAMETER;
     }
@@ -23,7 +23,7 @@ int decodedPixels(ImageBitmap& bitmap) {
 
 // Every colour component over white: with premultiplied alpha a component
 // already is the colour over black, and white adds what the alpha leaves.
-int composeOnWhite(const QImage& source, QImage& out) {
+int ComposeOnWhite(const QImage& source, QImage& out) {
     const QImage premultiplied = ConvertedInStrips(source, QImage::Format_ARGB32_Premultiplied);
     QImage canvas(source.size(), QImage::Format_RGB888);
     if (premultiplied.isNull() || canvas.isNull()) {
@@ -45,7 +45,7 @@ int composeOnWhite(const QImage& source, QImage& out) {
 
 // The colours (white where fully transparent) and the alpha of an image;
 // a null alpha when every pixel is opaque.
-int splitAlpha(const QImage& source, QImage& colour, QImage& alpha) {
+int SplitAlpha(const QImage& source, QImage& colour, QImage& alpha) {
     const QImage straight = ConvertedInStrips(source, QImage::Format_ARGB32);
     QImage rgb(source.size(), QImage::Format_RGB888);
     QImage mask(source.size(), QImage::Format_Grayscale8);
@@ -73,7 +73,7 @@ int splitAlpha(const QImage& source, QImage& colour, QImage& alpha) {
 }
 
 // The colours and the alpha as one image with straight alpha.
-QImage joined(const QImage& colour, const QImage& alpha) {
+QImage Joined(const QImage& colour, const QImage& alpha) {
     QImage argb(colour.size(), QImage::Format_ARGB32);
     if (argb.isNull()) {
         return argb;
@@ -99,7 +99,7 @@ int RedrawImageOnPaper(ImageBitmap& bitmap, int mode, QImage& alpha) {
     if (mode == TRANSPARENCY_BLACK) {
         return RedrawImage24(bitmap, 24);
     }
-    int status = decodedPixels(bitmap);
+    int status = DecodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -109,8 +109,8 @@ int RedrawImageOnPaper(ImageBitmap& bitmap, int mode, QImage& alpha) {
     }
     QImage colour;
     QImage mask;
-    status = mode == TRANSPARENCY_WHITE ? composeOnWhite(source, colour)
-                                        : splitAlpha(source, colour, mask);
+    status = mode == TRANSPARENCY_WHITE ? ComposeOnWhite(source, colour)
+                                        : SplitAlpha(source, colour, mask);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -131,7 +131,7 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
         static_cast<long long>(newWidth) * newHeight > IMAGING_MAX_PIXELS) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    int status = decodedPixels(bitmap);
+    int status = DecodedPixels(bitmap);
     if (status != IMAGING_OK) {
         return status;
     }
@@ -142,7 +142,7 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
     // Averaged with premultiplied alpha, so that the colour of transparent
     // pixels does not bleed into their neighbours: the colour over black and
     // the alpha are scaled apart, and the colour divided by the alpha again.
-    const QImage overBlack = Rgb24Copy(joined(colour, alpha));
+    const QImage overBlack = Rgb24Copy(Joined(colour, alpha));
     const QImage scaledOverBlack =
         overBlack.isNull() ? QImage() : AreaScaler::Scale(overBlack, QSize(newWidth, newHeight));
     const QImage scaledLevels = AreaScaler::Scale(alpha, QSize(newWidth, newHeight));
@@ -164,7 +164,7 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
     }
     QImage scaledColour;
     QImage scaledAlpha;
-    status = splitAlpha(scaled, scaledColour, scaledAlpha);
+    status = SplitAlpha(scaled, scaledColour, scaledAlpha);
     if (status != IMAGING_OK) {
         return status;
     }

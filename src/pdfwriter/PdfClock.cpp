@@ -8,7 +8,7 @@ namespace {
 
 std::function<PdfClockReading()> testClock;
 
-PdfClockReading readSystemClock() {
+PdfClockReading ReadSystemClock() {
     PdfClockReading reading;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -40,7 +40,7 @@ PdfClockReading readSystemClock() {
     return reading;
 }
 
-void appendDigits(std::string& out, int value, int width) {
+void AppendDigits(std::string& out, int value, int width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     if (static_cast<int>(digits.size()) < width) {
         digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
@@ -55,23 +55,23 @@ void pdf_SetClockForTesting(std::function<PdfClockReading()> clock) {
 }
 
 PdfClockReading ipf_ReadClock() {
-    return testClock ? testClock() : readSystemClock();
+    return testClock ? testClock() : ReadSystemClock();
 }
 
 std::string ipf_FormatCreationDate(const PdfClockReading& reading) {
     std::string date;
-    appendDigits(date, reading.year, 4);
-    appendDigits(date, reading.month, 2);
-    appendDigits(date, reading.day, 2);
-    appendDigits(date, reading.hour, 2);
-    appendDigits(date, reading.minute, 2);
-    appendDigits(date, reading.second, 2);
+    AppendDigits(date, reading.year, 4);
+    AppendDigits(date, reading.month, 2);
+    AppendDigits(date, reading.day, 2);
+    AppendDigits(date, reading.hour, 2);
+    AppendDigits(date, reading.minute, 2);
+    AppendDigits(date, reading.second, 2);
     if (reading.hasTimeZone) {
         const int offset = reading.offsetMinutesEastOfUtc;
         date += offset > 0 ? '+' : '-';
-        appendDigits(date, std::abs(offset) / 60, 2);
+        AppendDigits(date, std::abs(offset) / 60, 2);
         date += '\'';
-        appendDigits(date, std::abs(offset) % 60, 2);
+        AppendDigits(date, std::abs(offset) % 60, 2);
     }
     return date;
 }

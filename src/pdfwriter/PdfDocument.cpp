@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::string_view defaultPageFormat = "595.28,841.89";
-constexpr std::string_view defaultProducer = "Veruru 1.1 by Zerira Software";
+constexpr std::string_view kDefaultPageFormat = "595.28,841.89";
+constexpr std::string_view kDefaultProducer = "Veruru 1.1 by Zerira Software";
 
 PdfDocument document;
 
@@ -33,15 +33,15 @@ int pdf_Reset() {
     document = PdfDocument();
     document.charWidths = charWidths;
 
-    const size_t comma = defaultPageFormat.find(',');
-    document.defaultPageWidth = ipf_ParseNumber(defaultPageFormat.substr(0, comma));
-    document.defaultPageHeight = ipf_ParseNumber(defaultPageFormat.substr(comma + 1));
+    const size_t comma = kDefaultPageFormat.find(',');
+    document.defaultPageWidth = ipf_ParseNumber(kDefaultPageFormat.substr(0, comma));
+    document.defaultPageHeight = ipf_ParseNumber(kDefaultPageFormat.substr(comma + 1));
     document.unit = PDF_UNIT_MILLIMETRE;
     document.scale = PDF_POINTS_PER_MILLIMETRE;
     document.zoomMode = PDF_ZOOM_FIT_PAGE;
     document.layoutMode = PDF_LAYOUT_ONE_COLUMN;
     document.defaultOrientation = PDF_ORIENTATION_PORTRAIT;
-    document.producer = defaultProducer;
+    document.producer = kDefaultProducer;
     return 0;
 }
 

@@ -13,7 +13,7 @@ struct ErrorTextEntry {
     std::string_view text;
 };
 
-constexpr ErrorTextEntry errorTexts[] = {
+constexpr ErrorTextEntry kErrorTexts[] = {
     {PDF_ERROR_OUT_OF_MEMORY, "Out of memory"},
     {PDF_ERROR_INVALID_PARAMETERS, "Invalid parameters"},
     {PDF_ERROR_FILE_CREATION, "File creation error"},
@@ -24,7 +24,7 @@ constexpr ErrorTextEntry errorTexts[] = {
 } // namespace
 
 std::string_view ipf_ErrorText(int64_t code) {
-    for (const ErrorTextEntry& entry : errorTexts) {
+    for (const ErrorTextEntry& entry : kErrorTexts) {
         if (entry.code == code) {
             return entry.text;
         }

@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void appendHex(std::string& out, uint8_t byte) {
-    out += hexDigits[byte >> 4];
-    out += hexDigits[byte & 0x0F];
+void AppendHex(std::string& out, uint8_t byte) {
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
 }
 
 } // namespace
@@ -35,7 +35,7 @@ std::string ipf_InfoString(std::string_view utf8) {
     std::string out = "<FEFF";
     out.reserve(out.size() + utf16.size() * 2 + 1);
     for (char byte : utf16) {
-        appendHex(out, static_cast<uint8_t>(byte));
+        AppendHex(out, static_cast<uint8_t>(byte));
     }
     out += '>';
     return out;
@@ -48,7 +48,7 @@ std::string ipf_NameText(std::string_view name) {
         const bool delimiter = std::string_view("()<>[]{}/%#").find(c) != std::string_view::npos;
         if (byte < 0x21 || byte > 0x7E || delimiter) {
             out += '#';
-            appendHex(out, byte);
+            AppendHex(out, byte);
         } else {
             out += c;
         }

@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kOperationFromMem = "pdf_ImageFromMem";
 constexpr const char* kOperationFromFile = "pdf_ImageFromFile";
 
-PdfImage* findImage(const std::string& name) {
+PdfImage* FindImage(const std::string& name) {
     for (const std::unique_ptr<PdfImage>& image : ipf_Document().images) {
         if (image->name == name && !image->isSoftMask) {
             return image.get();
@@ -41,7 +41,7 @@ PdfImage* findImage(const std::string& name) {
 struct UnitTurn {
     int a, b, c, d, e, f;
 };
-constexpr UnitTurn unitTurns[8] = {
+constexpr UnitTurn kUnitTurns[8] = {
     {1, 0, 0, 1, 0, 0},   // 1: upright
     {-1, 0, 0, 1, 1, 0},  // 2: mirrored left to right
     {-1, 0, 0, -1, 1, 1}, // 3: upside down
@@ -54,12 +54,12 @@ constexpr UnitTurn unitTurns[8] = {
 
 // The matrix maps the image's unit square onto its rectangle; the file's
 // origin is the bottom-left corner of the page, ours the top-left.
-std::string placementOperators(const PdfImage& image, float x, float y, float width, float height) {
+std::string PlacementOperators(const PdfImage& image, float x, float y, float width, float height) {
     const PdfDocument& doc = ipf_Document();
     const float k = doc.scale;
     const float pageHeight = doc.currentPage->height;
     if (image.orientation != 1) {
-        const UnitTurn& t = unitTurns[image.orientation - 1];
+        const UnitTurn& t = kUnitTurns[image.orientation - 1];
         const float w = width * k;
         const float h = height * k;
         const float left = x * k;
@@ -92,7 +92,7 @@ std::string placementOperators(const PdfImage& image, float x, float y, float wi
 // Puts count bytes into the spool as the block's data: 0, 1 when the
 // allocation hook refuses (as it would the block in memory) or there is no
 // data, or 4 when the spool did not take them.
-int spoolBytes(PdfDataBlock& block, const uint8_t* bytes, int64_t count) {
+int SpoolBytes(PdfDataBlock& block, const uint8_t* bytes, int64_t count) {
     PdfSpool& spool = *ipf_Document().spool;
     if (count <= 0 || !ipf_AllocationPermitted()) {
         return PDF_ERROR_OUT_OF_MEMORY;
@@ -106,9 +106,9 @@ int spoolBytes(PdfDataBlock& block, const uint8_t* bytes, int64_t count) {
     return 0;
 }
 
-int takeJpegData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
+int TakeJpegData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
     if (ipf_Document().spool) {
-        if (int code = spoolBytes(image.data, data, dataLength); code != 0) {
+        if (int code = SpoolBytes(image.data, data, dataLength); code != 0) {
             return ipf_SetError(code, kOperationFromMem, PDF_SITE_IMAGE_JPEG_DATA);
         }
         return 0;
@@ -123,7 +123,7 @@ int takeJpegData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
 
 // Moves a block gathered in memory into the spool, when the document has one:
 // 0, or 4 when the spool did not take it (the block is released).
-int moveToSpool(PdfDataBlock& block) {
+int MoveToSpool(PdfDataBlock& block) {
     PdfSpool* spool = ipf_Document().spool.get();
     if (spool == nullptr) {
         return 0;
@@ -141,7 +141,7 @@ int moveToSpool(PdfDataBlock& block) {
 }
 
 // Takes the pixel stream (and palette) of PNG data into the new record.
-int takePngData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
+int TakePngData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
     constexpr const char* operation = kOperationFromMem;
     int64_t total = 0;
     if (!ipf_CheckPngHeader(data, dataLength, image.colour) ||
@@ -153,7 +153,7 @@ int takePngData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, PDF_SITE_IMAGE_PNG_DATA);
     }
     // The pixel stream is gathered in memory for one image at a time.
-    if (int code = moveToSpool(image.data); code != 0) {
+    if (int code = MoveToSpool(image.data); code != 0) {
         return ipf_SetError(code, operation, PDF_SITE_IMAGE_PNG_DATA);
     }
     if (image.colour != PDF_COLOUR_INDEXED) {
@@ -176,7 +176,7 @@ int takePngData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
 
 // The JPEG data from the file at path: copied into the spool, or read into a
 // block of memory.
-int takeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64_t length) {
+int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64_t length) {
     constexpr const char* operation = kOperationFromFile;
     constexpr int64_t site = PDF_SITE_IMAGE_JPEG_DATA;
     const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -232,7 +232,7 @@ int takeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64
 
 #else
 
-int takeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64_t length) {
+int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64_t length) {
     constexpr const char* operation = kOperationFromFile;
     constexpr int64_t site = PDF_SITE_IMAGE_JPEG_DATA;
     std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
@@ -258,7 +258,7 @@ int takeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64
 
 #endif
 
-uint32_t readBigEndian32(const uint8_t* bytes) {
+uint32_t ReadBigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
            uint32_t{bytes[3]};
 }
@@ -266,7 +266,7 @@ uint32_t readBigEndian32(const uint8_t* bytes) {
 // Takes the soft mask's pixel stream into a record of its own, right after
 // its image in the list. The mask keeps its own pixel size, which a reader
 // stretches over the image.
-int takeSoftMask(const char* operation, PdfImage& image, const uint8_t* data, int64_t dataLength) {
+int TakeSoftMask(const char* operation, PdfImage& image, const uint8_t* data, int64_t dataLength) {
     PdfDocument& doc = ipf_Document();
     int64_t total = 0;
     if (!ipf_CheckPngHeader(data, dataLength, PDF_COLOUR_GREY) ||
@@ -286,13 +286,13 @@ int takeSoftMask(const char* operation, PdfImage& image, const uint8_t* data, in
     mask->colour = PDF_COLOUR_GREY;
     // The header's width and height (bytes 16 to 23), in pixels as the file
     // gives them.
-    mask->pixelWidth = static_cast<float>(readBigEndian32(data + 16));
-    mask->pixelHeight = static_cast<float>(readBigEndian32(data + 20));
+    mask->pixelWidth = static_cast<float>(ReadBigEndian32(data + 16));
+    mask->pixelHeight = static_cast<float>(ReadBigEndian32(data + 20));
     mask->data = ipf_CopyPngImageData(data, dataLength, total);
     if (!mask->data.bytes) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, PDF_SITE_IMAGE_SOFT_MASK_MEMORY);
     }
-    if (int code = moveToSpool(mask->data); code != 0) {
+    if (int code = MoveToSpool(mask->data); code != 0) {
         return ipf_SetError(code, operation, PDF_SITE_IMAGE_SOFT_MASK_MEMORY);
     }
     mask->dataLength = mask->data.size;
@@ -304,7 +304,7 @@ int takeSoftMask(const char* operation, PdfImage& image, const uint8_t* data, in
 // The checks both forms make before anything changes: 0 or the code. The
 // extended calls (extras given) also take grey and CMYK JPEG data and an
 // orientation.
-int checkArguments(const char* operation, int kind, int colour, const PdfImageExtras* extras) {
+int CheckArguments(const char* operation, int kind, int colour, const PdfImageExtras* extras) {
     const PdfDocument& doc = ipf_Document();
     if (kind != PDF_IMAGE_JPEG && kind != PDF_IMAGE_PNG) {
         return ipf_SetError(PDF_ERROR_INVALID_PARAMETERS, operation, PDF_SITE_IMAGE_KIND);
@@ -333,7 +333,7 @@ int checkArguments(const char* operation, int kind, int colour, const PdfImageEx
 
 // Appends a record for an image seen for the first time; none when memory is
 // short (the error is recorded).
-PdfImage* addImageRecord(const char* operation, const std::string& name, int kind, int colour,
+PdfImage* AddImageRecord(const char* operation, const std::string& name, int kind, int colour,
                          float pixelWidth, float pixelHeight, const PdfImageExtras* extras) {
     PdfDocument& doc = ipf_Document();
     PdfImage* image = nullptr;
@@ -362,10 +362,10 @@ PdfImage* addImageRecord(const char* operation, const std::string& name, int kin
 
 // The record is complete once its data, and the soft mask the extras bring,
 // are taken.
-int completeImage(const char* operation, PdfImage& image, const PdfImageExtras* extras) {
+int CompleteImage(const char* operation, PdfImage& image, const PdfImageExtras* extras) {
     image.dataLength = image.data.size;
     if (extras != nullptr && extras->softMask != nullptr) {
-        if (int code = takeSoftMask(operation, image, extras->softMask, extras->softMaskLength);
+        if (int code = TakeSoftMask(operation, image, extras->softMask, extras->softMaskLength);
             code != 0) {
             return code;
         }
@@ -374,11 +374,11 @@ int completeImage(const char* operation, PdfImage& image, const PdfImageExtras* 
     return 0;
 }
 
-int placeImage(const char* operation, const PdfImage& image, float x, float y, float width,
+int PlaceImage(const char* operation, const PdfImage& image, float x, float y, float width,
                float height) {
     try {
         ipf_Document().currentPage->content->imageOperators =
-            placementOperators(image, x, y, width, height);
+            PlacementOperators(image, x, y, width, height);
     } catch (const std::bad_alloc&) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, PDF_SITE_IMAGE_RECORD);
     }
@@ -389,35 +389,35 @@ int placeImage(const char* operation, const PdfImage& image, float x, float y, f
 
 namespace {
 
-int imageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
+int ImageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
                  int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
                  float width, float height, const PdfImageExtras* extras) {
     constexpr const char* operation = kOperationFromMem;
-    if (int code = checkArguments(operation, kind, colour, extras); code != 0) {
+    if (int code = CheckArguments(operation, kind, colour, extras); code != 0) {
         return code;
     }
     if (data == nullptr || dataLength < 0) {
         dataLength = 0;
     }
-    PdfImage* image = findImage(name);
+    PdfImage* image = FindImage(name);
     if (image == nullptr) {
-        image = addImageRecord(operation, name, kind, colour, pixelWidth, pixelHeight, extras);
+        image = AddImageRecord(operation, name, kind, colour, pixelWidth, pixelHeight, extras);
         if (image == nullptr) {
             return PDF_ERROR_OUT_OF_MEMORY;
         }
-        const int code = kind == PDF_IMAGE_JPEG ? takeJpegData(*image, data, dataLength)
-                                                : takePngData(*image, data, dataLength);
+        const int code = kind == PDF_IMAGE_JPEG ? TakeJpegData(*image, data, dataLength)
+                                                : TakePngData(*image, data, dataLength);
         if (code != 0) {
             return code;
         }
-        if (int code = completeImage(operation, *image, extras); code != 0) {
+        if (int code = CompleteImage(operation, *image, extras); code != 0) {
             return code;
         }
     }
-    return placeImage(operation, *image, x, y, width, height);
+    return PlaceImage(operation, *image, x, y, width, height);
 }
 
-int imageFromFile(const std::string& name, int kind, int colour, const std::string& path,
+int ImageFromFile(const std::string& name, int kind, int colour, const std::string& path,
                   int64_t offset, int64_t length, float pixelWidth, float pixelHeight, float x,
                   float y, float width, float height, const PdfImageExtras* extras) {
     constexpr const char* operation = kOperationFromFile;
@@ -425,24 +425,24 @@ int imageFromFile(const std::string& name, int kind, int colour, const std::stri
     if (kind != PDF_IMAGE_JPEG) {
         return ipf_SetError(PDF_ERROR_INVALID_PARAMETERS, operation, PDF_SITE_IMAGE_KIND);
     }
-    if (int code = checkArguments(operation, kind, colour, extras); code != 0) {
+    if (int code = CheckArguments(operation, kind, colour, extras); code != 0) {
         return code;
     }
-    PdfImage* image = findImage(name);
+    PdfImage* image = FindImage(name);
     if (image == nullptr) {
-        image = addImageRecord(operation, name, kind, colour, pixelWidth, pixelHeight, extras);
+        image = AddImageRecord(operation, name, kind, colour, pixelWidth, pixelHeight, extras);
         if (image == nullptr) {
             return PDF_ERROR_OUT_OF_MEMORY;
         }
-        if (int code = takeJpegFile(*image, path, std::max<int64_t>(offset, 0), length);
+        if (int code = TakeJpegFile(*image, path, std::max<int64_t>(offset, 0), length);
             code != 0) {
             return code;
         }
-        if (int code = completeImage(operation, *image, extras); code != 0) {
+        if (int code = CompleteImage(operation, *image, extras); code != 0) {
             return code;
         }
     }
-    return placeImage(operation, *image, x, y, width, height);
+    return PlaceImage(operation, *image, x, y, width, height);
 }
 
 } // namespace
@@ -450,28 +450,28 @@ int imageFromFile(const std::string& name, int kind, int colour, const std::stri
 int pdf_ImageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
                      int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
                      float width, float height) {
-    return imageFromMem(name, kind, colour, data, dataLength, pixelWidth, pixelHeight, x, y, width,
+    return ImageFromMem(name, kind, colour, data, dataLength, pixelWidth, pixelHeight, x, y, width,
                         height, nullptr);
 }
 
 int pdf_ImageFromMemEx(const std::string& name, int kind, int colour, const uint8_t* data,
                        int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
                        float width, float height, const PdfImageExtras& extras) {
-    return imageFromMem(name, kind, colour, data, dataLength, pixelWidth, pixelHeight, x, y, width,
+    return ImageFromMem(name, kind, colour, data, dataLength, pixelWidth, pixelHeight, x, y, width,
                         height, &extras);
 }
 
 int pdf_ImageFromFile(const std::string& name, int kind, int colour, const std::string& path,
                       int64_t offset, int64_t length, float pixelWidth, float pixelHeight, float x,
                       float y, float width, float height) {
-    return imageFromFile(name, kind, colour, path, offset, length, pixelWidth, pixelHeight, x, y,
+    return ImageFromFile(name, kind, colour, path, offset, length, pixelWidth, pixelHeight, x, y,
                          width, height, nullptr);
 }
 
 int pdf_ImageFromFileEx(const std::string& name, int kind, int colour, const std::string& path,
                         int64_t offset, int64_t length, float pixelWidth, float pixelHeight,
                         float x, float y, float width, float height, const PdfImageExtras& extras) {
-    return imageFromFile(name, kind, colour, path, offset, length, pixelWidth, pixelHeight, x, y,
+    return ImageFromFile(name, kind, colour, path, offset, length, pixelWidth, pixelHeight, x, y,
                          width, height, &extras);
 }
 

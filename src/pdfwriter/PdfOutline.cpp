@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string reference(int64_t number) {
+std::string Reference(int64_t number) {
     return std::to_string(number) + " 0 R";
 }
 
@@ -50,8 +50,8 @@ void ipf_BuildOutlineObjects(PdfDocument& doc) {
     PdfNumberedObject root;
     root.number = doc.outlineNumber;
     root.object.text = std::to_string(root.number) + " 0 obj\n<<\n/Type /Outlines\n/First " +
-                       reference(marked.front()->bookmarkNumber) + "\n/Last " +
-                       reference(marked.back()->bookmarkNumber) + "\n/Count " +
+                       Reference(marked.front()->bookmarkNumber) + "\n/Last " +
+                       Reference(marked.back()->bookmarkNumber) + "\n/Count " +
                        std::to_string(marked.size()) + "\n>>\nendobj\n";
     doc.outlineObjects.push_back(std::move(root));
     for (size_t i = 0; i < marked.size(); ++i) {
@@ -60,16 +60,16 @@ void ipf_BuildOutlineObjects(PdfDocument& doc) {
         entry.number = page.bookmarkNumber;
         std::string& text = entry.object.text;
         text = std::to_string(entry.number) + " 0 obj\n<<\n/Title " +
-               ipf_InfoString(page.bookmarkTitle) + "\n/Parent " + reference(doc.outlineNumber) +
+               ipf_InfoString(page.bookmarkTitle) + "\n/Parent " + Reference(doc.outlineNumber) +
                "\n";
         if (i > 0) {
-            text += "/Prev " + reference(marked[i - 1]->bookmarkNumber) + "\n";
+            text += "/Prev " + Reference(marked[i - 1]->bookmarkNumber) + "\n";
         }
         if (i + 1 < marked.size()) {
-            text += "/Next " + reference(marked[i + 1]->bookmarkNumber) + "\n";
+            text += "/Next " + Reference(marked[i + 1]->bookmarkNumber) + "\n";
         }
         // The top of the page, at the zoom the reader has chosen.
-        text += "/Dest [" + reference(page.number) + " /XYZ 0 " + ipf_TwoDecimals(page.height) +
+        text += "/Dest [" + Reference(page.number) + " /XYZ 0 " + ipf_TwoDecimals(page.height) +
                 " null]\n>>\nendobj\n";
         doc.outlineObjects.push_back(std::move(entry));
     }
@@ -82,5 +82,5 @@ std::string ipf_OutlineCatalogEntries(const PdfDocument& doc) {
     const char* pageMode = doc.zoomMode == PDF_ZOOM_FULL_SCREEN
                                ? "/NonFullScreenPageMode /UseOutlines\n"
                                : "/PageMode /UseOutlines\n";
-    return "/Outlines " + reference(doc.outlineNumber) + "\n" + pageMode;
+    return "/Outlines " + Reference(doc.outlineNumber) + "\n" + pageMode;
 }

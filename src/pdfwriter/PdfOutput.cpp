@@ -18,39 +18,39 @@
 
 namespace {
 
-constexpr std::string_view header = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+constexpr std::string_view kHeader = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
 // Offsets in the cross-reference table have ten digits.
-constexpr int64_t offsetLimit = 10'000'000'000;
+constexpr int64_t kOffsetLimit = 10'000'000'000;
 int64_t testOffsetLimit = 0;
 std::function<void(PdfSaveStep)> saveHook;
 
-void reachSaveStep(PdfSaveStep step) {
+void ReachSaveStep(PdfSaveStep step) {
     if (saveHook) {
         saveHook(step);
     }
 }
 
-std::string str(int64_t number) {
+std::string Str(int64_t number) {
     return std::to_string(number);
 }
 
-std::string reference(int64_t number) {
-    return str(number) + " 0 R";
+std::string Reference(int64_t number) {
+    return Str(number) + " 0 R";
 }
 
-std::string objectStart(int64_t number) {
-    return str(number) + " 0 obj\n";
+std::string ObjectStart(int64_t number) {
+    return Str(number) + " 0 obj\n";
 }
 
-std::string pageText(const PdfDocument& doc, const PdfPage& page) {
-    return objectStart(page.number) + "<<\n" + "/Type /Page\n" + "/Parent " +
-           reference(doc.pagesNumber) + "\n" + "/MediaBox [0 0 " + ipf_TwoDecimals(page.width) +
+std::string PageText(const PdfDocument& doc, const PdfPage& page) {
+    return ObjectStart(page.number) + "<<\n" + "/Type /Page\n" + "/Parent " +
+           Reference(doc.pagesNumber) + "\n" + "/MediaBox [0 0 " + ipf_TwoDecimals(page.width) +
            " " + ipf_TwoDecimals(page.height) + "]\n" + "/Resources " +
-           reference(doc.resourcesNumber) + "\n" + "/Contents " + reference(page.content->number) +
+           Reference(doc.resourcesNumber) + "\n" + "/Contents " + Reference(page.content->number) +
            ">>\n" + "endobj\n";
 }
 
-std::string contentText(PdfContent& content) {
+std::string ContentText(PdfContent& content) {
     std::string stream;
     for (const std::string* ops :
          {&content.imageOperators, &content.fontOperators, &content.textOperators}) {
@@ -60,46 +60,46 @@ std::string contentText(PdfContent& content) {
         }
     }
     content.streamLength = static_cast<int64_t>(stream.size());
-    return objectStart(content.number) + "<</Length " + str(content.streamLength) + ">>\n" +
+    return ObjectStart(content.number) + "<</Length " + Str(content.streamLength) + ">>\n" +
            "stream\n" + stream + "\n" + "endstream\n" + "endobj\n";
 }
 
-std::string pagesText(const PdfDocument& doc) {
+std::string PagesText(const PdfDocument& doc) {
     std::string kids;
     for (const auto& page : doc.pages) {
-        kids += reference(page->number) + " ";
+        kids += Reference(page->number) + " ";
     }
-    return objectStart(doc.pagesNumber) + "<<\n" + "/Type /Pages\n" + "/Kids [ " + kids + "]\n" +
-           "/Count " + str(static_cast<int64_t>(doc.pages.size())) + "\n" + ">>\n" + "endobj\n";
+    return ObjectStart(doc.pagesNumber) + "<<\n" + "/Type /Pages\n" + "/Kids [ " + kids + "]\n" +
+           "/Count " + Str(static_cast<int64_t>(doc.pages.size())) + "\n" + ">>\n" + "endobj\n";
 }
 
-std::string resourcesText(const PdfDocument& doc) {
-    std::string text = objectStart(doc.resourcesNumber) + "<<\n" +
+std::string ResourcesText(const PdfDocument& doc) {
+    std::string text = ObjectStart(doc.resourcesNumber) + "<<\n" +
                        "/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]\n";
     if (doc.fontNumber != 0) {
-        text += "/Font <<\n/F" + str(doc.fontIndex) + " " + reference(doc.fontNumber) + "\n>>\n";
+        text += "/Font <<\n/F" + Str(doc.fontIndex) + " " + Reference(doc.fontNumber) + "\n>>\n";
     }
     text += "/XObject <<\n";
     for (const auto& image : doc.images) {
         if (!image->isSoftMask) {
-            text += "/I" + str(image->imageIndex) + " " + reference(image->number) + "\n";
+            text += "/I" + Str(image->imageIndex) + " " + Reference(image->number) + "\n";
         }
     }
     text += ">>\n>>\nendobj\n";
     return text;
 }
 
-std::string fontText(const PdfDocument& doc) {
-    return objectStart(doc.fontNumber) + "<<\n" + "/Type /Font\n" + "/BaseFont /" +
+std::string FontText(const PdfDocument& doc) {
+    return ObjectStart(doc.fontNumber) + "<<\n" + "/Type /Font\n" + "/BaseFont /" +
            ipf_NameText(doc.fontName) + "\n" + "/Subtype /Type1\n" +
            "/Encoding /WinAnsiEncoding\n" + ">>\n" + "endobj\n";
 }
 
-std::string imageHead(const PdfImage& image) {
-    const std::string columns = str(ipf_Rounded(image.pixelWidth));
-    std::string text = objectStart(image.number) + "<<\n" + "/Type /XObject\n" +
+std::string ImageHead(const PdfImage& image) {
+    const std::string columns = Str(ipf_Rounded(image.pixelWidth));
+    std::string text = ObjectStart(image.number) + "<<\n" + "/Type /XObject\n" +
                        "/Subtype /Image\n" + "/Width " + columns + "\n" + "/Height " +
-                       str(ipf_Rounded(image.pixelHeight)) + "\n";
+                       Str(ipf_Rounded(image.pixelHeight)) + "\n";
     if (image.kind == PDF_IMAGE_JPEG) {
         text += ipf_JpegImageEntries(image);
     } else {
@@ -108,24 +108,24 @@ std::string imageHead(const PdfImage& image) {
             text += "/ColorSpace /DeviceRGB\n";
             colours = 3;
         } else if (image.colour == PDF_COLOUR_INDEXED) {
-            text += "/ColorSpace [/Indexed /DeviceRGB " + str(image.palette->highestIndex) + " " +
-                    reference(image.palette->number) + "]\n";
+            text += "/ColorSpace [/Indexed /DeviceRGB " + Str(image.palette->highestIndex) + " " +
+                    Reference(image.palette->number) + "]\n";
         } else {
             text += "/ColorSpace /DeviceGray\n";
         }
         text += "/BitsPerComponent 8\n/Filter /FlateDecode\n/DecodeParms <</Predictor 15 /Colors " +
-                str(colours) + " /BitsPerComponent 8 /Columns " + columns + ">>\n";
+                Str(colours) + " /BitsPerComponent 8 /Columns " + columns + ">>\n";
     }
     text += ipf_SoftMaskEntry(image);
-    text += "/Length " + str(image.dataLength) + ">>\n" + "stream\n";
+    text += "/Length " + Str(image.dataLength) + ">>\n" + "stream\n";
     return text;
 }
 
-constexpr std::string_view streamTail = "\nendstream\nendobj\n";
+constexpr std::string_view kStreamTail = "\nendstream\nendobj\n";
 
-std::string infoText(const PdfDocument& doc) {
+std::string InfoText(const PdfDocument& doc) {
     std::string text =
-        objectStart(doc.infoNumber) + "<<\n" + "/Producer " + ipf_InfoString(doc.producer) + "\n";
+        ObjectStart(doc.infoNumber) + "<<\n" + "/Producer " + ipf_InfoString(doc.producer) + "\n";
     if (!doc.title.empty()) {
         text += "/Title " + ipf_InfoString(doc.title) + "\n";
     }
@@ -140,12 +140,12 @@ std::string infoText(const PdfDocument& doc) {
     return text;
 }
 
-std::string catalogText(const PdfDocument& doc) {
-    std::string text = objectStart(doc.catalogNumber) + "<<\n" + "/Type /Catalog\n" + "/Pages " +
-                       reference(doc.pagesNumber) + "\n";
+std::string CatalogText(const PdfDocument& doc) {
+    std::string text = ObjectStart(doc.catalogNumber) + "<<\n" + "/Type /Catalog\n" + "/Pages " +
+                       Reference(doc.pagesNumber) + "\n";
     // Without pages there is no page for an open action to name.
     if (!doc.pages.empty()) {
-        const std::string firstPage = reference(doc.pages.front()->number);
+        const std::string firstPage = Reference(doc.pages.front()->number);
         switch (doc.zoomMode) {
         case PDF_ZOOM_FIT_PAGE:
             text += "/OpenAction [" + firstPage + " /Fit]\n";
@@ -170,12 +170,12 @@ std::string catalogText(const PdfDocument& doc) {
     return text;
 }
 
-std::string xrefTextOf(const PdfDocument& doc) {
+std::string XrefTextOf(const PdfDocument& doc) {
     const int64_t size = static_cast<int64_t>(doc.xref.size()) + 1;
-    std::string text = "xref\n0 " + str(size) + "\n0000000000 65535 f \n";
+    std::string text = "xref\n0 " + Str(size) + "\n0000000000 65535 f \n";
     text.reserve(text.size() + doc.xref.size() * 20);
     for (const PdfXrefEntry& entry : doc.xref) {
-        std::string offset = str(entry.offset);
+        std::string offset = Str(entry.offset);
         text.append(10 - std::min<size_t>(offset.size(), 10), '0');
         text += offset;
         text += " 00000 n \n";
@@ -183,21 +183,21 @@ std::string xrefTextOf(const PdfDocument& doc) {
     return text;
 }
 
-std::string trailerTextOf(const PdfDocument& doc) {
-    return "trailer\n<<\n/Size " + str(static_cast<int64_t>(doc.xref.size()) + 1) + "\n" +
-           "/Root " + reference(doc.catalogNumber) + "\n" + "/Info " + reference(doc.infoNumber) +
+std::string TrailerTextOf(const PdfDocument& doc) {
+    return "trailer\n<<\n/Size " + Str(static_cast<int64_t>(doc.xref.size()) + 1) + "\n" +
+           "/Root " + Reference(doc.catalogNumber) + "\n" + "/Info " + Reference(doc.infoNumber) +
            "\n" + ">>\n";
 }
 
-std::string closingText(const PdfDocument& doc) {
-    return "startxref\n" + str(doc.startXref) + "\n%%EOF";
+std::string ClosingText(const PdfDocument& doc) {
+    return "startxref\n" + Str(doc.startXref) + "\n%%EOF";
 }
 
 // Lays out one object at the running offset: records where it starts in the
 // cross-reference list and advances past it.
 struct Layout {
     PdfDocument& doc;
-    int64_t position = static_cast<int64_t>(header.size());
+    int64_t position = static_cast<int64_t>(kHeader.size());
     bool outOfMemory = false;
 
     int64_t place(int64_t number, int64_t length) {
@@ -221,33 +221,33 @@ int ipf_LinkDataStructure() {
     Layout layout{doc};
     try {
         for (auto& page : doc.pages) {
-            page->text = pageText(doc, *page);
+            page->text = PageText(doc, *page);
             page->offset = layout.place(page->number, static_cast<int64_t>(page->text.size()));
         }
         for (auto& page : doc.pages) {
             PdfContent& content = *page->content;
-            content.text = contentText(content);
+            content.text = ContentText(content);
             content.offset =
                 layout.place(content.number, static_cast<int64_t>(content.text.size()));
         }
-        layout.place(doc.pagesNumber, doc.pagesObject, pagesText(doc));
-        layout.place(doc.resourcesNumber, doc.resourcesObject, resourcesText(doc));
+        layout.place(doc.pagesNumber, doc.pagesObject, PagesText(doc));
+        layout.place(doc.resourcesNumber, doc.resourcesObject, ResourcesText(doc));
         if (doc.fontNumber != 0) {
-            layout.place(doc.fontNumber, doc.fontObject, fontText(doc));
+            layout.place(doc.fontNumber, doc.fontObject, FontText(doc));
         }
         for (auto& image : doc.images) {
             image->dataLength = image->data.size;
-            image->head = imageHead(*image);
-            image->tail = streamTail;
+            image->head = ImageHead(*image);
+            image->tail = kStreamTail;
             image->totalLength = static_cast<int64_t>(image->head.size()) + image->dataLength +
                                  static_cast<int64_t>(image->tail.size());
             image->offset = layout.place(image->number, image->totalLength);
             if (image->palette) {
                 PdfPalette& palette = *image->palette;
                 palette.dataLength = palette.data.size;
-                palette.head = objectStart(palette.number) + "<</Length " +
-                               str(palette.dataLength) + ">>\n" + "stream\n";
-                palette.tail = streamTail;
+                palette.head = ObjectStart(palette.number) + "<</Length " +
+                               Str(palette.dataLength) + ">>\n" + "stream\n";
+                palette.tail = kStreamTail;
                 palette.totalLength = static_cast<int64_t>(palette.head.size()) +
                                       palette.dataLength +
                                       static_cast<int64_t>(palette.tail.size());
@@ -259,8 +259,8 @@ int ipf_LinkDataStructure() {
             outline.object.offset =
                 layout.place(outline.number, static_cast<int64_t>(outline.object.text.size()));
         }
-        layout.place(doc.infoNumber, doc.infoObject, infoText(doc));
-        layout.place(doc.catalogNumber, doc.catalogObject, catalogText(doc));
+        layout.place(doc.infoNumber, doc.infoObject, InfoText(doc));
+        layout.place(doc.catalogNumber, doc.catalogObject, CatalogText(doc));
         doc.startXref = layout.position;
         if (layout.outOfMemory) {
             return 1;
@@ -268,14 +268,14 @@ int ipf_LinkDataStructure() {
 
         std::sort(doc.xref.begin(), doc.xref.end(),
                   [](const PdfXrefEntry& a, const PdfXrefEntry& b) { return a.number < b.number; });
-        const int64_t limit = testOffsetLimit > 0 ? testOffsetLimit : offsetLimit;
+        const int64_t limit = testOffsetLimit > 0 ? testOffsetLimit : kOffsetLimit;
         for (const PdfXrefEntry& entry : doc.xref) {
             if (entry.offset >= limit) {
                 return 4;
             }
         }
-        doc.xrefText = xrefTextOf(doc);
-        doc.trailerText = trailerTextOf(doc);
+        doc.xrefText = XrefTextOf(doc);
+        doc.trailerText = TrailerTextOf(doc);
     } catch (const std::bad_alloc&) {
         return 1;
     }
@@ -311,7 +311,7 @@ int ipf_WriteStreamObject(PdfOutputFile& file, const std::string& head, PdfDataB
 
 int ipf_SavePdfToFile(PdfOutputFile& file) {
     PdfDocument& doc = ipf_Document();
-    int code = ipf_WriteText(file, header);
+    int code = ipf_WriteText(file, kHeader);
     for (size_t i = 0; code == 0 && i < doc.pages.size(); ++i) {
         code = ipf_WriteText(file, doc.pages[i]->text);
     }
@@ -327,7 +327,7 @@ int ipf_SavePdfToFile(PdfOutputFile& file) {
     if (code == 0 && doc.fontNumber != 0) {
         code = ipf_WriteText(file, doc.fontObject.text);
     }
-    reachSaveStep(PdfSaveStep::Writing);
+    ReachSaveStep(PdfSaveStep::Writing);
     for (size_t i = 0; code == 0 && i < doc.images.size(); ++i) {
         PdfImage& image = *doc.images[i];
         code = ipf_WriteStreamObject(file, image.head, image.data, image.tail);
@@ -346,7 +346,7 @@ int ipf_SavePdfToFile(PdfOutputFile& file) {
         }
     }
     if (code == 0) {
-        code = ipf_WriteText(file, closingText(doc));
+        code = ipf_WriteText(file, ClosingText(doc));
     }
     return code;
 }
@@ -404,7 +404,7 @@ int pdf_Save(const std::string& path) {
     doc.saved = true;
     int code = ipf_SavePdfToFile(file);
     if (code == 0) {
-        reachSaveStep(PdfSaveStep::Committing);
+        ReachSaveStep(PdfSaveStep::Committing);
         code = file.commit();
     }
     file.discard();

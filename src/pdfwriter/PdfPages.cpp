@@ -11,7 +11,7 @@ namespace {
 
 // Lists start with room for a few records, so creating them is an allocation
 // that can fail like any other.
-constexpr size_t initialListCapacity = 16;
+constexpr size_t kInitialListCapacity = 16;
 
 struct PageSize {
     float width = 0;
@@ -19,7 +19,7 @@ struct PageSize {
 };
 
 // "width,height" in points; an unreadable part reads as 0.
-PageSize parsePageFormat(std::string_view format) {
+PageSize ParsePageFormat(std::string_view format) {
     const size_t comma = format.find(',');
     PageSize size;
     size.width = ipf_ParseNumber(format.substr(0, comma));
@@ -29,8 +29,8 @@ PageSize parsePageFormat(std::string_view format) {
     return size;
 }
 
-template <typename List> bool createList(List& list) {
-    return ipf_TryAllocate([&] { list.reserve(initialListCapacity); });
+template <typename List> bool CreateList(List& list) {
+    return ipf_TryAllocate([&] { list.reserve(kInitialListCapacity); });
 }
 
 } // namespace
@@ -57,7 +57,7 @@ int pdf_Create(int orientation, const std::string& pageFormat, int unit) {
         break;
     }
     if (!pageFormat.empty()) {
-        const PageSize size = parsePageFormat(pageFormat);
+        const PageSize size = ParsePageFormat(pageFormat);
         doc.defaultPageWidth = size.width;
         doc.defaultPageHeight = size.height;
     }
@@ -65,13 +65,13 @@ int pdf_Create(int orientation, const std::string& pageFormat, int unit) {
     // A second call keeps the numbers of the first: taking new ones would
     // leave objects without a body and break the cross-reference table.
     const bool takeNumbers = !doc.created;
-    if (!createList(doc.xref)) {
+    if (!CreateList(doc.xref)) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, "pdf_Create", PDF_SITE_CREATE_XREF_LIST);
     }
     if (takeNumbers) {
         doc.pagesNumber = ipf_NextObjectNumber();
     }
-    if (!createList(doc.pages)) {
+    if (!CreateList(doc.pages)) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, "pdf_Create", PDF_SITE_CREATE_PAGE_LIST);
     }
     if (takeNumbers) {
@@ -80,10 +80,10 @@ int pdf_Create(int orientation, const std::string& pageFormat, int unit) {
         doc.resourcesNumber = ipf_NextObjectNumber();
         doc.created = true;
     }
-    if (!createList(doc.contents)) {
+    if (!CreateList(doc.contents)) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, "pdf_Create", PDF_SITE_CREATE_CONTENT_LIST);
     }
-    if (!createList(doc.images)) {
+    if (!CreateList(doc.images)) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, "pdf_Create", PDF_SITE_CREATE_IMAGE_LIST);
     }
     return 0;
@@ -96,7 +96,7 @@ int pdf_AddPage(int orientation, const std::string& pageFormat) {
     }
     PageSize size{doc.defaultPageWidth, doc.defaultPageHeight};
     if (!pageFormat.empty()) {
-        size = parsePageFormat(pageFormat);
+        size = ParsePageFormat(pageFormat);
     }
 
     PdfPage* page = nullptr;

@@ -14,7 +14,7 @@ namespace {
 
 // Glyph widths of Helvetica in thousandths of the font size, by byte code of
 // the Windows ANSI encoding.
-constexpr int16_t helveticaWidths[256] = {
+constexpr int16_t kHelveticaWidths[256] = {
     278,  278, 278, 278, 278, 278, 278, 278,  278, 278,  278,  278,  278, 278, 278,  278, 278, 278,
     278,  278, 278, 278, 278, 278, 278, 278,  278, 278,  278,  278,  278, 278, 278,  278, 355, 556,
     556,  889, 667, 191, 333, 333, 389, 584,  278, 333,  278,  278,  556, 556, 556,  556, 556, 556,
@@ -32,9 +32,9 @@ constexpr int16_t helveticaWidths[256] = {
     556,  500, 556, 500,
 };
 
-constexpr int courierWidth = 600;
+constexpr int kCourierWidth = 600;
 
-std::string upperCase(std::string text) {
+std::string UpperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](char c) {
         return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     });
@@ -42,7 +42,7 @@ std::string upperCase(std::string text) {
 }
 
 // Width of Windows ANSI bytes in user units.
-float winAnsiWidth(const std::string& bytes) {
+float WinAnsiWidth(const std::string& bytes) {
     const PdfDocument& doc = ipf_Document();
     float sum = 0;
     for (char byte : bytes) {
@@ -51,7 +51,7 @@ float winAnsiWidth(const std::string& bytes) {
     return sum / 1000.0f * (static_cast<float>(doc.fontSize) / doc.scale);
 }
 
-std::string cellOperators(float width, float height, const std::string& text, int border,
+std::string CellOperators(float width, float height, const std::string& text, int border,
                           int alignment) {
     const PdfDocument& doc = ipf_Document();
     const float k = doc.scale;
@@ -67,7 +67,7 @@ std::string cellOperators(float width, float height, const std::string& text, in
     }
     const std::string bytes = ipf_Utf8ToWinAnsi(text);
     if (!bytes.empty()) {
-        const float textWidth = winAnsiWidth(bytes);
+        const float textWidth = WinAnsiWidth(bytes);
         float dx = margin;
         if (alignment == 3) {
             dx = width - margin - textWidth;
@@ -94,11 +94,11 @@ int pdf_SetFont(const std::string& name, int64_t size) {
     doc.fontName = name;
     doc.fontSize = size;
     doc.fontIndex = 1;
-    const std::string upper = upperCase(name);
+    const std::string upper = UpperCase(name);
     if (upper == "COURIER") {
-        doc.charWidths.fill(courierWidth);
+        doc.charWidths.fill(kCourierWidth);
     } else if (upper == "HELVETICA") {
-        std::copy(std::begin(helveticaWidths), std::end(helveticaWidths), doc.charWidths.begin());
+        std::copy(std::begin(kHelveticaWidths), std::end(kHelveticaWidths), doc.charWidths.begin());
     } else {
         return ipf_SetError(PDF_ERROR_INVALID_PARAMETERS, "pdf_SetFont", PDF_SITE_FONT_NAME);
     }
@@ -106,7 +106,7 @@ int pdf_SetFont(const std::string& name, int64_t size) {
 }
 
 float pdf_GetStringWidth(const std::string& text) {
-    return winAnsiWidth(ipf_Utf8ToWinAnsi(text));
+    return WinAnsiWidth(ipf_Utf8ToWinAnsi(text));
 }
 
 int pdf_SetXY(float x, float y) {
@@ -128,7 +128,7 @@ int pdf_Cell(float width, float height, const std::string& text, int border, int
     }
     PdfContent& content = *doc.currentPage->content;
     try {
-        content.textOperators = cellOperators(width, height, text, border, alignment);
+        content.textOperators = CellOperators(width, height, text, border, alignment);
         content.fontOperators = "BT /F" + std::to_string(doc.fontIndex) + ' ' +
                                 ipf_TwoDecimals(static_cast<float>(doc.fontSize)) + " Tf ET";
     } catch (const std::bad_alloc&) {

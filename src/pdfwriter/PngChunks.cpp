@@ -8,10 +8,10 @@
 namespace {
 
 // The signature and the header chunk with its 13 data bytes.
-constexpr int64_t firstChunkOffset = 33;
-constexpr int64_t chunkFrame = 12; // length, type and CRC
+constexpr int64_t kFirstChunkOffset = 33;
+constexpr int64_t kChunkFrame = 12; // length, type and CRC
 
-uint32_t readBigEndian32(const uint8_t* bytes) {
+uint32_t ReadBigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
            uint32_t{bytes[3]};
 }
@@ -24,17 +24,17 @@ struct Chunk {
 
 // Calls visit(chunk) for each chunk up to IEND. visit returns false to stop.
 // Returns true when IEND was reached within the data with every chunk whole.
-template <typename Visit> bool walkChunks(const uint8_t* data, int64_t dataLength, Visit&& visit) {
+template <typename Visit> bool WalkChunks(const uint8_t* data, int64_t dataLength, Visit&& visit) {
     if (data == nullptr) {
         return false;
     }
-    int64_t offset = firstChunkOffset;
+    int64_t offset = kFirstChunkOffset;
     for (;;) {
         if (offset + 8 > dataLength) {
             return false;
         }
         Chunk chunk;
-        chunk.length = readBigEndian32(data + offset);
+        chunk.length = ReadBigEndian32(data + offset);
         chunk.type = std::string_view(reinterpret_cast<const char*>(data + offset + 4), 4);
         chunk.dataOffset = offset + 8;
         if (chunk.type == "IEND") {
@@ -50,7 +50,7 @@ template <typename Visit> bool walkChunks(const uint8_t* data, int64_t dataLengt
         if (chunk.length == 0) {
             return false;
         }
-        offset += chunk.length + chunkFrame;
+        offset += chunk.length + kChunkFrame;
     }
 }
 
@@ -58,10 +58,10 @@ template <typename Visit> bool walkChunks(const uint8_t* data, int64_t dataLengt
 
 bool ipf_CheckPngHeader(const uint8_t* data, int64_t dataLength, int colour) {
     static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data == nullptr || dataLength < firstChunkOffset) {
+    if (data == nullptr || dataLength < kFirstChunkOffset) {
         return false;
     }
-    if (std::memcmp(data, signature, sizeof signature) != 0 || readBigEndian32(data + 8) != 13 ||
+    if (std::memcmp(data, signature, sizeof signature) != 0 || ReadBigEndian32(data + 8) != 13 ||
         std::memcmp(data + 12, "IHDR", 4) != 0) {
         return false;
     }
@@ -77,7 +77,7 @@ bool ipf_CheckPngHeader(const uint8_t* data, int64_t dataLength, int colour) {
 
 int ipf_CalcRawDataSizePNG(const uint8_t* data, int64_t dataLength, int64_t& total) {
     int64_t sum = 0;
-    const bool reachedEnd = walkChunks(data, dataLength, [&](const Chunk& chunk) {
+    const bool reachedEnd = WalkChunks(data, dataLength, [&](const Chunk& chunk) {
         if (chunk.type == "IDAT") {
             sum += chunk.length;
         }
@@ -96,7 +96,7 @@ PdfDataBlock ipf_CopyPngImageData(const uint8_t* data, int64_t dataLength, int64
         return block;
     }
     int64_t position = 0;
-    walkChunks(data, dataLength, [&](const Chunk& chunk) {
+    WalkChunks(data, dataLength, [&](const Chunk& chunk) {
         if (chunk.type == "IDAT") {
             if (position + chunk.length > total) {
                 return false;
@@ -113,7 +113,7 @@ PdfDataBlock ipf_CopyPngImageData(const uint8_t* data, int64_t dataLength, int64
 PdfDataBlock ipf_CopyPngPalette(const uint8_t* data, int64_t dataLength) {
     int64_t paletteOffset = -1;
     int64_t paletteLength = 0;
-    walkChunks(data, dataLength, [&](const Chunk& chunk) {
+    WalkChunks(data, dataLength, [&](const Chunk& chunk) {
         if (chunk.type == "PLTE") {
             paletteOffset = chunk.dataOffset;
             paletteLength = chunk.length;
