@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,16 +24,23 @@ QString FileCreationProblem(const QString& path) {
     if (info.isSymLink() || (info.exists() && !info.isFile())) {
         return {};
     }
-    QFile file(path);
     if (info.exists()) {
-        // Append leaves the user's file as it is.
-        return file.open(QIODevice::WriteOnly | QIODevice::Append) ? QString() : file.errorString();
+        // Asked, not opened: opening it would create it again if another run
+        // removed it meanwhile.
+        const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+        return ::access(name.constData(), W_OK) == 0 ? QString() : SystemErrorText(errno);
     }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        return file.errorString();
+    // A file of its own in the same folder, never one of the PDF's name: that
+    // one would look, to another run writing the same PDF, like a PDF that
+    // appeared while it was built.
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.duzere-XXXXXX"));
+    if (!probe.open()) {
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.exists()) {
+            return SystemErrorText(ENOENT);
+        }
+        return probe.errorString();
     }
-    file.close();
-    file.remove();
     return {};
 }
 

@@ -30,6 +30,7 @@ failed=0
 limit=4000000000 # bytes of address space, as the hostile tester gave
 prefix=()        # runs the program as someone else
 stop_after=""    # seconds after which the run is interrupted
+stop_signal=INT  # and the signal that interrupts it
 light=0          # 1: check the PDF's structure only, for pages too large to decode quickly
 
 fail() {
@@ -61,7 +62,7 @@ case_() {
     local started=$SECONDS
     local runner=(timeout -k 5 60)
     if [ -n "$stop_after" ]; then
-        runner=(timeout --preserve-status -k 10 -s INT "$stop_after")
+        runner=(timeout --preserve-status -k 10 -s "$stop_signal" "$stop_after")
     fi
     (cd "$case_dir" && "${runner[@]}" prlimit --as="$limit" "${prefix[@]}" \
         "$cli" -f "$@" -o "$case_dir/out.pdf" > "$case_dir/stdout" 2> "$case_dir/stderr")
@@ -156,6 +157,46 @@ case_ fifo-unprobed 3 1 quad.png -- "${probe_off[@]}" "$f/fifo.png" "$f/quad.png
 stop_after=1
 case_ interrupted 130 0 -- "${probe_off[@]}" "$f/big196.png"
 stop_after=""
+
+# Termination and hang-up stop the run as the interrupt does.
+stop_after=1
+for stop_signal in TERM HUP; do
+    case_ "stopped-by-$stop_signal" 130 0 -- "${probe_off[@]}" "$f/big196.png"
+done
+stop_signal=INT
+stop_after=""
+
+# A full disk, as a file-size limit: the save fails and says so, nothing is
+# left half written, and the previous PDF stays.
+prefix=(prlimit --fsize=4000)
+case_ file-size-limit 1 0 -- "$f"/quad.* "$f/topdown.bmp"
+prefix=()
+
+# Two runs writing one new output at once, without -f: one writes it, the
+# other fails and leaves it, and the log beside it is the writer's.
+(
+    name=concurrent-runs
+    case_dir=$work/cases/$name
+    rm -rf "$case_dir"
+    mkdir -p "$case_dir"
+    (cd "$case_dir" && timeout 60 "$cli" -o out.pdf "$f"/quad.* > one.out 2> one.err) &
+    first=$!
+    (cd "$case_dir" && timeout 60 "$cli" -o out.pdf "$f"/quad.* > two.out 2> two.err) &
+    second=$!
+    wait $first
+    one=$?
+    wait $second
+    two=$?
+    stray=$(cd "$case_dir" && find . -mindepth 1 ! -name out.pdf ! -name out.pdf.log \
+        ! -name '*.out' ! -name '*.err')
+    pages=$(qpdf --show-npages "$case_dir/out.pdf" 2>/dev/null)
+    if [ $((one == 0 ? 1 : 0)) -eq $((two == 0 ? 1 : 0)) ] || [ "$pages" != 5 ] ||
+        [ -n "$stray" ] || ! grep -q "out.pdf" "$case_dir/out.pdf.log"; then
+        echo "FAIL $name: exit statuses $one and $two, $pages pages, stray: $stray"
+        exit 1
+    fi
+    echo "$name: statuses $one and $two"
+) && passed=$((passed + 1)) || failed=$((failed + 1))
 
 # Names.
 case_ undecodable-input 3 1 quad.png -- "$f/$(printf 'bad\xff.jpg')" "$f/quad.png"
