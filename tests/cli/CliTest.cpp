@@ -427,6 +427,11 @@ TEST_F(CliTest, PathsAreTakenAsOneDrop) {
 }
 
 TEST_F(CliTest, StopSignalsCancelBetweenPages) {
+#ifdef DUZERE_SANITIZED
+    // A page takes longer than the cancel's one-second deadline there, which
+    // then ends the run inside a page, before its summary.
+    GTEST_SKIP() << "pages are too slow for the cancel's deadline under the sanitizers";
+#endif
     // Large enough that the run is still busy when the signal comes (scaled,
     // so that the PNG data cannot go in as it is), and unprobed so that the
     // build starts at once.
