@@ -51,9 +51,9 @@ REMARKS = {
     "default); the row with `Preprocessing=0` adds the files without probing.",
     "q90": "img2pdf and mutool convert cannot re-encode at a chosen quality, so they are absent. The djpeg | "
     "cjpeg floors decode and encode each file at quality 90 and write JPEG files, no PDF.",
-    "lossless": "img2pdf, mutool convert and ImageMagick keep a PNG's alpha channel as a soft mask beside the "
-    "page image; duzere-cli and GraphicsMagick store the pixels without alpha. Pillow stores colour pages as "
-    "JPEG only, so it is absent.",
+    "lossless": "img2pdf, mutool convert, ImageMagick and duzere-cli (its default TransparencyMode=3) keep a "
+    "PNG's alpha channel as a soft mask beside the page image; GraphicsMagick stores the pixels without alpha. "
+    "Pillow stores colour pages as JPEG only, so it is absent.",
     "opaque": "These PNGs can go into a PDF as they are: img2pdf copies their compressed data, the others "
     "decode and compress again. Pillow stores colour pages as JPEG only, so it is absent.",
 }
