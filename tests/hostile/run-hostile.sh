@@ -62,7 +62,8 @@ case_() {
     local started=$SECONDS
     local runner=(timeout -k 5 60)
     if [ -n "$stop_after" ]; then
-        runner=(timeout --preserve-status -k 10 -s "$stop_signal" "$stop_after")
+        # --foreground: the signal goes to the program once, not again to its group.
+        runner=(timeout --foreground --preserve-status -k 10 -s "$stop_signal" "$stop_after")
     fi
     (cd "$case_dir" && "${runner[@]}" prlimit --as="$limit" "${prefix[@]}" \
         "$cli" -f "$@" -o "$case_dir/out.pdf" > "$case_dir/stdout" 2> "$case_dir/stderr")
