@@ -204,6 +204,12 @@ BuildRun::Exit BuildRun::libraryErrorExit() {
              fileAndReason());
         return Exit::Error;
     case PDF_ERROR_FILE_IO:
+        if (pdf_GetErrorSite() == PDF_SITE_SAVE_IMAGE_CHANGED) {
+            // The photo copied at the save is no longer the one that was checked.
+            warn(message + QStringLiteral("\r\n\r\n") + QString::fromStdString(pdf_GetErrorFile()) +
+                 QStringLiteral(": the file changed while the PDF was being made"));
+            return Exit::Error;
+        }
         warn(message + fileAndReason());
         return Exit::Error;
     default:

@@ -3,13 +3,13 @@
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
+#include "imaging/JpegStructure.h"
 #include "imaging/MemoryBudget.h"
 #include "imaging/PngPassThrough.h"
 #include "imaging/Transparency.h"
 #include "imaging/UprightImage.h"
 #include "pdfwriter/PdfWriter.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -126,20 +126,15 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         // Its pixels are never decoded, but a file that ends early or whose
         // segments run past its end would make a page that no reader shows.
         if (options.jpegPassThroughByFile) {
-            // Checked as it would be read: a readable file that has a size.
-            // Its bytes are read for the walk and let go: the writer copies
-            // the file itself. (Not mapped: a file cut short meanwhile would
-            // end the program.)
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() <= 0) {
+            // Walked in pieces as it would be read, and let go: the writer
+            // copies the file itself.
+            switch (CheckJpegFile(path)) {
+            case JpegFileCheck::Unreadable:
                 return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
-            }
-            std::vector<uint8_t> bytes;
-            if (!LoadFileToMemory(encodedPath, bytes)) {
-                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
-            }
-            if (!IsCompleteJpeg(bytes.data(), bytes.size())) {
+            case JpegFileCheck::Incomplete:
                 return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
+            case JpegFileCheck::Whole:
+                break;
             }
             page.dataInFile = true;
         } else {

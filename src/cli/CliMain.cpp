@@ -1,12 +1,14 @@
 #include "cli/CliRun.h"
 #include "cli/TerminalUi.h"
 #include "platform/Memory.h"
+#include "platform/OpenFiles.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
     platform::KeepLargeBlocksOutOfTheHeap();
+    platform::RaiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("duzere"));
     TerminalUi::InstallStopSignalHandlers();

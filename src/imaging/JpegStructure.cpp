@@ -4,24 +4,57 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
+#include <new>
 
 namespace imaging {
 
-bool IsWholeJpegFile(const QString& path) {
+namespace {
+
+constexpr qint64 kPieceSize = 256 * 1024;
+
+} // namespace
+
+JpegFileCheck CheckJpegFile(const QString& path) {
     // Only a regular file: opening a pipe would wait for a writer.
     if (!QFileInfo(path).isFile()) {
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0) {
-        return false;
+        return JpegFileCheck::Unreadable;
     }
     // Read, not mapped: a file cut short by another program while mapped
     // would end this one.
-    const QByteArray bytes = file.readAll();
-    return !bytes.isEmpty() &&
-           IsCompleteJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0) {
+        return JpegFileCheck::Unreadable;
+    }
+    // One piece per thread, kept: the walk runs on many files at once, and a
+    // fresh buffer per file would cost its pages again each time.
+    thread_local std::unique_ptr<unsigned char[]> piece;
+    if (!piece) {
+        piece.reset(new (std::nothrow) unsigned char[kPieceSize]);
+        if (!piece) {
+            return JpegFileCheck::Unreadable;
+        }
+    }
+    JpegStructureWalk walk;
+    for (;;) {
+        const qint64 got = file.read(reinterpret_cast<char*>(piece.get()), kPieceSize);
+        if (got < 0) {
+            return JpegFileCheck::Unreadable;
+        }
+        if (got == 0) {
+            return JpegFileCheck::Incomplete;
+        }
+        if (!walk.feed(piece.get(), static_cast<std::size_t>(got))) {
+            return JpegFileCheck::Incomplete;
+        }
+        if (walk.ended()) {
+            return JpegFileCheck::Whole;
+        }
+    }
+}
+
+bool IsWholeJpegFile(const QString& path) {
+    return CheckJpegFile(path) == JpegFileCheck::Whole;
 }
 
 } // namespace imaging

@@ -2,14 +2,24 @@
 
 #include <QString>
 
-// A JPEG file's structure walked without decoding it (IsCompleteJpeg), for a
-// file that goes into a PDF unchanged: one that ends early or whose segments
+// A JPEG file's structure walked without decoding it (JpegStructureWalk), for
+// a file that goes into a PDF unchanged: one that ends early or whose segments
 // run past its end is refused rather than stored.
 
 namespace imaging {
 
-// True when the file at path is a regular file that can be read whole and
-// IsCompleteJpeg takes its bytes.
+enum class JpegFileCheck {
+    Whole,
+    Incomplete, // read to its end, it is not a whole JPEG
+    Unreadable, // not a regular file with bytes, or a read failed
+};
+
+// Reads the file at path in pieces through the walk, up to its end-of-image
+// marker: the file is never held in memory whole.
+JpegFileCheck CheckJpegFile(const QString& path);
+
+// True when the file at path is a regular file that can be read and holds a
+// whole JPEG.
 bool IsWholeJpegFile(const QString& path);
 
 } // namespace imaging

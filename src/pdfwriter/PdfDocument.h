@@ -3,6 +3,7 @@
 // The writer's one document: its records, the lists that hold them, and the
 // library-wide state. Only the writer's own files include this.
 
+#include "pdfwriter/PdfFiles.h"
 #include "pdfwriter/PdfSpool.h"
 
 #include <array>
@@ -11,20 +12,36 @@
 #include <string>
 #include <vector>
 
-// A data block the document owns, in memory or in the spool; released as
-// soon as it is in the PDF.
+// A data block the document owns, in memory, in the spool or in a file held
+// open; released as soon as it is in the PDF.
 struct PdfDataBlock {
     std::unique_ptr<uint8_t[]> bytes;
     int64_t size = 0;
     // Where the bytes are in the spool when they are not in memory, else -1.
     int64_t spoolOffset = -1;
+#ifdef DUZERE_PDF_POSIX_FILES
+    // The file the bytes are copied from at the save, from heldOffset.
+    std::unique_ptr<PdfHeldFile> heldFile;
+    int64_t heldOffset = 0;
+#endif
 
-    bool present() const { return bytes != nullptr || spoolOffset >= 0; }
+    bool present() const {
+#ifdef DUZERE_PDF_POSIX_FILES
+        if (heldFile) {
+            return true;
+        }
+#endif
+        return bytes != nullptr || spoolOffset >= 0;
+    }
 
     void release() {
         bytes.reset();
         size = 0;
         spoolOffset = -1;
+#ifdef DUZERE_PDF_POSIX_FILES
+        heldFile.reset();
+        heldOffset = 0;
+#endif
     }
 };
 
@@ -157,6 +174,8 @@ struct PdfDocument {
     int64_t errorSite = 0;
     // The system's error number behind a file error; 0 when none is known.
     int systemError = 0;
+    // The image file behind the recorded error, when it is about one.
+    std::string errorFile;
 
     // The file in the output's folder that takes the image data as it comes;
     // none keeps it in memory.

@@ -65,6 +65,10 @@ int pdf_LastSystemError() {
     return ipf_Document().systemError;
 }
 
+std::string pdf_GetErrorFile() {
+    return ipf_Document().errorFile;
+}
+
 int64_t pdf_GetErrorSite() {
     return ipf_Document().errorSite;
 }

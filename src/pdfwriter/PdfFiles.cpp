@@ -15,6 +15,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -23,6 +24,7 @@ namespace {
 
 bool g_unnamedFilesDisabled = false;
 bool g_copyOffloadDisabled = false;
+int64_t g_heldFileLimitForTesting = -1;
 
 } // namespace
 
@@ -32,6 +34,10 @@ void pdf_DisableUnnamedFilesForTesting(bool disable) {
 
 void pdf_DisableCopyOffloadForTesting(bool disable) {
     g_copyOffloadDisabled = disable;
+}
+
+void pdf_SetHeldFileLimitForTesting(int64_t files) {
+    g_heldFileLimitForTesting = files;
 }
 
 #ifndef DUZERE_PDF_POSIX_FILES
@@ -221,6 +227,62 @@ int64_t ipf_FileLength(int descriptor) {
         return -1;
     }
     return static_cast<int64_t>(status.st_size);
+}
+
+namespace {
+
+// Descriptors kept free for what else the process opens, and the most files
+// held however high the system's limit.
+constexpr int64_t kDescriptorsKeptFree = 256;
+constexpr int64_t kMostHeldFiles = 16384;
+
+int64_t g_heldFiles = 0;
+
+} // namespace
+
+std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path) {
+    std::unique_ptr<PdfHeldFile> held(new (std::nothrow) PdfHeldFile);
+    if (!held) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    held->m_descriptor = descriptor;
+    ++g_heldFiles;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return nullptr;
+    }
+    held->m_path = std::move(path);
+    held->m_size = static_cast<int64_t>(status.st_size);
+    held->m_modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
+    held->m_modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
+    return held;
+}
+
+PdfHeldFile::~PdfHeldFile() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+        --g_heldFiles;
+    }
+}
+
+bool PdfHeldFile::unchanged() const {
+    struct stat status {};
+    return ::fstat(m_descriptor, &status) == 0 && static_cast<int64_t>(status.st_size) == m_size &&
+           static_cast<int64_t>(status.st_mtim.tv_sec) == m_modifiedSeconds &&
+           static_cast<int64_t>(status.st_mtim.tv_nsec) == m_modifiedNanoseconds;
+}
+
+bool PdfHeldFile::MayHoldAnother() {
+    int64_t limit = kMostHeldFiles;
+    if (g_heldFileLimitForTesting >= 0) {
+        limit = g_heldFileLimitForTesting;
+    } else if (struct rlimit files{};
+               ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        limit = std::min<int64_t>(
+            limit, (static_cast<int64_t>(files.rlim_cur) - kDescriptorsKeptFree) / 2);
+    }
+    return g_heldFiles < limit;
 }
 
 void ipf_RememberTemporaryName(PdfTemporarySlot slot, const std::string& path) {

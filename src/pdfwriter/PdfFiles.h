@@ -6,6 +6,7 @@
 // remove. Systems without them keep every page in memory.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -39,6 +40,40 @@ bool ipf_CopyRange(int from, int64_t offset, int to, int64_t count);
 
 // The file's length, or -1.
 int64_t ipf_FileLength(int descriptor);
+
+// A file whose bytes go into the PDF straight from it at the save, held open
+// from the moment its image is added, so that they are copied once, file to
+// file. What the file was like when it was taken is kept: a file that has
+// changed since is not taken for the data that was checked.
+class PdfHeldFile {
+  public:
+    // Takes over descriptor, an open regular file, as it is now. Returns
+    // nullptr (with the descriptor closed) when its state cannot be read.
+    static std::unique_ptr<PdfHeldFile> Take(int descriptor, std::string path);
+    ~PdfHeldFile();
+    PdfHeldFile(const PdfHeldFile&) = delete;
+    PdfHeldFile& operator=(const PdfHeldFile&) = delete;
+
+    int descriptor() const { return m_descriptor; }
+    const std::string& path() const { return m_path; }
+    int64_t size() const { return m_size; }
+    // The file still has the length and modification time it had when it
+    // was taken.
+    bool unchanged() const;
+
+    // Whether one more file may be held: enough descriptors stay free for
+    // everything else the process opens.
+    static bool MayHoldAnother();
+
+  private:
+    PdfHeldFile() = default;
+
+    int m_descriptor = -1;
+    std::string m_path;
+    int64_t m_size = 0;
+    int64_t m_modifiedSeconds = 0;
+    int64_t m_modifiedNanoseconds = 0;
+};
 
 // Temporary names that exist while the writer runs. A slot holds one name.
 enum class PdfTemporarySlot { Spool = 0, Output = 1 };

@@ -174,12 +174,13 @@ int TakePngData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
 
 #ifdef DUZERE_PDF_POSIX_FILES
 
-// The JPEG data from the file at path: copied into the spool, or read into a
-// block of memory.
+// The JPEG data from the file at path: held open for the save, or, beyond the
+// files that may be held, copied into the spool or read into a block of
+// memory.
 int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64_t length) {
     constexpr const char* operation = kOperationFromFile;
     constexpr int64_t site = PDF_SITE_IMAGE_JPEG_DATA;
-    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
         return ipf_SetError(PDF_ERROR_FILE_IO, operation, site);
     }
@@ -192,7 +193,23 @@ int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64
         length = std::max<int64_t>(static_cast<int64_t>(status.st_size) - offset, 0);
     }
     int code = 0;
-    if (PdfSpool* spool = ipf_Document().spool.get()) {
+    if (PdfHeldFile::MayHoldAnother()) {
+        if (length <= 0 || !ipf_AllocationPermitted()) {
+            code = PDF_ERROR_OUT_OF_MEMORY;
+        } else if (offset > static_cast<int64_t>(status.st_size) - length) {
+            code = PDF_ERROR_FILE_IO;
+        } else {
+            std::unique_ptr<PdfHeldFile> held = PdfHeldFile::Take(source, path);
+            source = -1;
+            if (!held) {
+                code = PDF_ERROR_FILE_IO;
+            } else {
+                image.data.heldFile = std::move(held);
+                image.data.heldOffset = offset;
+                image.data.size = length;
+            }
+        }
+    } else if (PdfSpool* spool = ipf_Document().spool.get()) {
         const int64_t spoolOffset = spool->size();
         if (length <= 0 || !ipf_AllocationPermitted()) {
             code = PDF_ERROR_OUT_OF_MEMORY;
@@ -226,7 +243,9 @@ int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64
             }
         }
     }
-    ::close(source);
+    if (source >= 0) {
+        ::close(source);
+    }
     return code == 0 ? 0 : ipf_SetError(code, operation, site);
 }
 

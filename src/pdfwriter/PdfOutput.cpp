@@ -290,11 +290,28 @@ int ipf_WriteText(PdfOutputFile& file, std::string_view text) {
     return ipf_WriteBuffer(file, text.data(), static_cast<int64_t>(text.size()));
 }
 
+// What the save returns, besides the writer's codes, when the file of an
+// image is not as it was when the image was added.
+constexpr int kImageFileChanged = -2;
+
 // Writes a stream object in three pieces and releases its data block once it
 // is on disk, so that memory (or the spool's disk space) falls during the save.
 int ipf_WriteStreamObject(PdfOutputFile& file, const std::string& head, PdfDataBlock& data,
                           const std::string& tail) {
     int code = ipf_WriteText(file, head);
+#ifdef DUZERE_PDF_POSIX_FILES
+    if (code == 0 && data.heldFile) {
+        const PdfHeldFile& held = *data.heldFile;
+        if (held.unchanged()) {
+            code = file.copyFrom(held.descriptor(), data.heldOffset, data.size);
+        } else {
+            ipf_Document().errorFile = held.path();
+            code = kImageFileChanged;
+        }
+        data.release();
+        return code == 0 ? ipf_WriteText(file, tail) : code;
+    }
+#endif
     if (code == 0 && data.spoolOffset >= 0) {
         PdfSpool& spool = *ipf_Document().spool;
         code = file.copyFrom(spool.descriptor(), data.spoolOffset, data.size);
@@ -411,6 +428,11 @@ int pdf_Save(const std::string& path) {
     doc.spool.reset();
     if (code == PdfOutputFile::targetExists) {
         return ipf_SetError(PDF_ERROR_FILE_CREATION, "pdf_Save", PDF_SITE_SAVE_FILE_EXISTS);
+    }
+    if (code == kImageFileChanged) {
+        // No system call failed: there is no system reason to report.
+        errno = 0;
+        return ipf_SetError(PDF_ERROR_FILE_IO, "pdf_Save", PDF_SITE_SAVE_IMAGE_CHANGED);
     }
     if (code != 0) {
         return ipf_SetError(code, "pdf_Save", PDF_SITE_SAVE);

@@ -98,6 +98,7 @@ int PdfOutputFile::create(const std::string& target, bool replace) {
     m_target = target;
     m_temporary = std::move(temporary);
     m_replace = replace;
+    m_replacesFile = targetFound;
     m_length = 0;
     return 0;
 }
@@ -195,9 +196,12 @@ int PdfOutputFile::commit() {
         discard();
         return code;
     }
-    // One sync before the file takes the name, so that a crash cannot leave
-    // the target name on a file whose data never reached the disk.
-    if (::fsync(m_descriptor) != 0) {
+    // Where the name is another file's, one sync before the file takes it, so
+    // that a crash of the system cannot leave the name on a file whose data
+    // never reached the disk in place of the previous PDF. A new name has no
+    // previous file to lose, and waiting for the disk would take longer than
+    // the rest of a pass-through build.
+    if (m_replacesFile && ::fsync(m_descriptor) != 0) {
         discard();
         return 4;
     }
@@ -206,7 +210,7 @@ int PdfOutputFile::commit() {
         ipf_ForgetTemporaryName(PdfTemporarySlot::Output);
         m_temporary.clear();
     }
-    // The data reached the disk with the sync; closing cannot lose it.
+    // The data reached the disk with the sync, or is the system's to write.
     ::close(m_descriptor);
     m_descriptor = -1;
     discard();

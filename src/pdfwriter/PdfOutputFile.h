@@ -9,8 +9,8 @@
 // The file a document is saved to. It is written in the target's folder as a
 // file without a name, or, where the file system has no such files, under a
 // short hidden name, and takes the target's name only once every write
-// succeeded and the data reached the disk: a failed or interrupted save leaves
-// the previous file as it was.
+// succeeded (and, where it replaces a file, the data reached the disk): a
+// failed or interrupted save leaves the previous file as it was.
 //
 // Small pieces are gathered in a buffer so that a document of many small
 // pages does not cost a system call per object; pieces as large as the buffer
@@ -67,6 +67,7 @@ class PdfOutputFile {
     std::string m_temporary; // the hidden name, while the file has one
     int64_t m_length = 0;
     bool m_replace = true;
+    bool m_replacesFile = false; // a file had the target's name at create
 #ifdef DUZERE_PDF_POSIX_FILES
     int m_descriptor = -1;
 #else

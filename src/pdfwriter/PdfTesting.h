@@ -37,6 +37,10 @@ void pdf_DisableUnnamedFilesForTesting(bool disable);
 // copy inside itself.
 void pdf_DisableCopyOffloadForTesting(bool disable);
 
+// Files held open for their data beyond this many are copied into the spool
+// (or memory) when their image is added instead; -1 for the system's limit.
+void pdf_SetHeldFileLimitForTesting(int64_t files);
+
 // Moments of pdf_Save at which a test may act: the temporary file holds every
 // piece up to the images (Writing), or is complete and about to take the
 // target's name (Committing).

@@ -61,6 +61,9 @@ inline constexpr int64_t PDF_ERROR_PNG = 5;
 // The site of the code 3 that pdf_Save records when it may not replace a file
 // that has the target's name (pdf_SetReplaceExisting).
 inline constexpr int64_t PDF_SITE_SAVE_FILE_EXISTS = 1189;
+// The site of the code 4 that pdf_Save records when the file of an image
+// added by pdf_ImageFromFile has changed since (pdf_GetErrorFile names it).
+inline constexpr int64_t PDF_SITE_SAVE_IMAGE_CHANGED = 1213;
 
 int pdf_Reset();
 int pdf_Create(int orientation, const std::string& pageFormat, int unit);
@@ -75,7 +78,10 @@ int pdf_ImageFromMem(const std::string& name, int kind, int colour, const uint8_
                      float width, float height);
 // The same for JPEG data (kind 1) that is length bytes of the file at path
 // from offset; a length below 0 takes the file to its end. The bytes go from
-// file to file; the file is read before the call returns.
+// file to file: the file is held open and copied by pdf_Save, which fails
+// (PDF_SITE_SAVE_IMAGE_CHANGED) when its length or modification time has
+// changed meanwhile. Beyond the files the process can keep open, and where
+// files cannot be held, the file is read before the call returns.
 int pdf_ImageFromFile(const std::string& name, int kind, int colour, const std::string& path,
                       int64_t offset, int64_t length, float pixelWidth, float pixelHeight, float x,
                       float y, float width, float height);
@@ -106,6 +112,8 @@ std::string pdf_GetErrorMessage();
 // The system's error number (errno) behind the recorded file creation or file
 // I/O error; 0 when there is none or it is not known.
 int pdf_LastSystemError();
+// The image file behind the recorded error, when it is about one; else empty.
+std::string pdf_GetErrorFile();
 int64_t pdf_GetErrorSite();
 float pdf_PointsToMillimetres(int64_t points);
 float pdf_MillimetresToPoints(float millimetres);

@@ -1,5 +1,6 @@
 #include "platform/LibraryOutput.h"
 #include "platform/Memory.h"
+#include "platform/OpenFiles.h"
 #include "shell/ProgramStart.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     platform::KeepLargeBlocksOutOfTheHeap();
+    platform::RaiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("duzere"));
     QApplication::setApplicationDisplayName(QString());

@@ -9,6 +9,7 @@
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PagePreparation.h"
 #include "filelist/NumberFormat.h"
+#include "pdfwriter/PdfTesting.h"
 #include "platform/UserMessages.h"
 
 #include <QBuffer>
@@ -846,6 +847,30 @@ TEST_F(BuildJobTest, ReportsAPdfThatCannotBeWrittenWithItsPathAndReason) {
                           "\r\nDo you have the PDF already open in the reader ?\r\n\r\n" +
                           unwritable + ": No such file or directory"});
     EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
+// A photo that goes in unchanged is copied at the save: one changed in place
+// meanwhile is named, and no PDF is written from it.
+TEST_F(BuildJobTest, APhotoChangedBeforeTheSaveIsNamedAndNothingIsWritten) {
+    settings.JpgNoRecompression = 1;
+    const QString photo = Path(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(QFile::copy(E2eFixture("quad.jpg"), photo));
+    ASSERT_TRUE(WriteFile(pdf, "previous"));
+    pdf_SetSaveHookForTesting([&](PdfSaveStep step) {
+        if (step == PdfSaveStep::Writing) {
+            QFile file(photo);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("appended by another program");
+        }
+    });
+    const int result = Build({photo});
+    pdf_SetSaveHookForTesting({});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(messages.texts,
+              QStringList{"File I/O error\r\n\r\nin pdf_Save() on line 1213.\r\n"
+                          "\r\n\r\n" +
+                          photo + ": the file changed while the PDF was being made"});
+    EXPECT_EQ(ReadFile(pdf), QByteArray("previous"));
 }
 
 // The folder checked before the build goes away while the pages are made.

@@ -3,6 +3,7 @@
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
+#include "imaging/JpegStructure.h"
 #include "imaging/Transparency.h"
 
 #include "ImageFixtures.h"
@@ -153,9 +154,19 @@ TEST(PixelConversion, ScalingWithAlphaKeepsHiddenColoursOut) {
 
 TEST(JpegStructure, OnlyAWholeFileCounts) {
     const QByteArray whole = ReadImagingFixture("jpeg-baseline.jpg");
+    // The verdict on the bytes at once, which the walk must reach however
+    // the bytes are cut into pieces.
     const auto complete = [](const QByteArray& bytes) {
-        return IsCompleteJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                              std::size_t(bytes.size()));
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const bool verdict = IsCompleteJpeg(data, std::size_t(bytes.size()));
+        for (const qsizetype piece : {1, 2, 3, 7, 4096}) {
+            JpegStructureWalk walk;
+            for (qsizetype at = 0; at < bytes.size(); at += piece) {
+                walk.feed(data + at, std::size_t(std::min(piece, bytes.size() - at)));
+            }
+            EXPECT_EQ(walk.complete(), verdict) << "in pieces of " << piece;
+        }
+        return verdict;
     };
     ASSERT_TRUE(complete(whole));
     EXPECT_TRUE(complete(ReadImagingFixture("jpeg-progressive.jpg")));
@@ -177,6 +188,33 @@ TEST(JpegStructure, OnlyAWholeFileCounts) {
     EXPECT_FALSE(complete(noScan));
     EXPECT_FALSE(complete(QByteArray("\xFF\xD8\xFF\xD9", 4)));
     EXPECT_FALSE(complete(QByteArray()));
+}
+
+// Files larger than the piece the walk reads at a time, with segments that
+// cross from one piece to the next.
+TEST(JpegStructure, FilesAreWalkedInPieces) {
+    const QByteArray whole = ReadImagingFixture("jpeg-baseline.jpg");
+    QByteArray comments;
+    for (int i = 0; i < 6; ++i) {
+        comments += QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(0xFFFF - 2, char('a' + i));
+    }
+    const QByteArray large = whole.left(2) + comments + whole.mid(2);
+    ASSERT_GT(large.size(), 300'000);
+    QTemporaryDir dir;
+    const auto fileOf = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    };
+    EXPECT_EQ(CheckJpegFile(fileOf("large.jpg", large)), JpegFileCheck::Whole);
+    EXPECT_EQ(CheckJpegFile(fileOf("cut.jpg", large.left(large.size() - 100))),
+              JpegFileCheck::Incomplete);
+    EXPECT_EQ(CheckJpegFile(fileOf("cut-in-comment.jpg", large.left(200'000))),
+              JpegFileCheck::Incomplete);
+    EXPECT_EQ(CheckJpegFile(fileOf("empty.jpg", QByteArray())), JpegFileCheck::Unreadable);
+    EXPECT_EQ(CheckJpegFile(dir.filePath("none.jpg")), JpegFileCheck::Unreadable);
+    EXPECT_EQ(CheckJpegFile(dir.path()), JpegFileCheck::Unreadable);
 }
 
 TEST(OpenImageFile, RefusesWhatIsNoRegularFileWithoutWaiting) {

@@ -10,9 +10,13 @@
 #include "pdfwriter/PdfWriter.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -44,11 +48,14 @@ std::string Message(const std::string& text, const std::string& operation, int s
 
 class PdfSpoolTest : public PdfWriterTest {
   protected:
-    // A fresh document whose image data is kept as asked.
-    void Start(Keeping keeping, bool copyOffload = true) {
+    // A fresh document whose image data is kept as asked; heldFiles: how
+    // many image files may stay open for the save (-1: as many as the system
+    // allows), the others being copied in as their images are added.
+    void Start(Keeping keeping, bool copyOffload = true, int64_t heldFiles = -1) {
         pdf_Reset();
         pdf_DisableUnnamedFilesForTesting(keeping == Keeping::NamedSpool);
         pdf_DisableCopyOffloadForTesting(!copyOffload);
+        pdf_SetHeldFileLimitForTesting(heldFiles);
         if (keeping != Keeping::Memory) {
             pdf_SetSpoolFolder(folder.string());
             ASSERT_NE(ipf_Document().spool, nullptr);
@@ -117,7 +124,8 @@ TEST_F(PdfSpoolTest, FilesAreTheSameWhereverTheDataWaited) {
         pdf_ImageFromFile("large.jpg", 1, 1, PathFor("gone.bin"), 0, -1, 1, 1, 0, 0, 40, 30);
     };
 
-    Start(Keeping::Memory);
+    // The reference keeps everything in memory.
+    Start(Keeping::Memory, true, 0);
     build();
     ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
     ASSERT_EQ(pdf_Save(PathFor("reference.pdf")), 0) << pdf_GetErrorMessage();
@@ -126,28 +134,131 @@ TEST_F(PdfSpoolTest, FilesAreTheSameWhereverTheDataWaited) {
     ASSERT_NE(reference.find("stream\n" + framedJpeg + "\nendstream"), std::string::npos);
     EXPECT_TRUE(PassesQpdfCheck(PathFor("reference.pdf")));
 
-    for (const Keeping keeping : {Keeping::UnnamedSpool, Keeping::NamedSpool}) {
-        for (const bool copyOffload : {true, false}) {
-            SCOPED_TRACE(std::string(NameOf(keeping)) + (copyOffload ? "" : ", read and written"));
-            Start(keeping, copyOffload);
-            build();
-            ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
-            for (const auto& image : ipf_Document().images) {
-                EXPECT_EQ(image->data.bytes, nullptr) << image->name << " waits in memory";
-                EXPECT_GE(image->data.spoolOffset, 0) << image->name;
+    // Held: every file; 1: the first file held, the second copied in.
+    for (const int64_t heldFiles : {int64_t(-1), int64_t(1), int64_t(0)}) {
+        for (const Keeping keeping : kAllKeepings) {
+            for (const bool copyOffload : {true, false}) {
+                if (keeping == Keeping::Memory && (heldFiles == 0 || !copyOffload)) {
+                    continue; // the reference, or the same again
+                }
+                SCOPED_TRACE(std::string(NameOf(keeping)) +
+                             (copyOffload ? "" : ", read and written") +
+                             ", files held: " + std::to_string(heldFiles));
+                Start(keeping, copyOffload, heldFiles);
+                build();
+                ASSERT_EQ(pdf_GetErrorCode(), 0) << pdf_GetErrorMessage();
+                int64_t held = 0;
+                for (const auto& image : ipf_Document().images) {
+                    const bool inFile = image->data.heldFile != nullptr;
+                    held += inFile ? 1 : 0;
+                    if (keeping != Keeping::Memory) {
+                        EXPECT_EQ(image->data.bytes, nullptr) << image->name << " waits in memory";
+                        EXPECT_TRUE(inFile || image->data.spoolOffset >= 0) << image->name;
+                    }
+                }
+                EXPECT_EQ(held, heldFiles < 0 ? 2 : heldFiles);
+                EXPECT_EQ(FolderEntries(folder),
+                          (std::vector<std::string>{"framed.bin", "large.bin", "reference.pdf"}));
+                ASSERT_EQ(pdf_Save(PathFor("spooled.pdf")), 0) << pdf_GetErrorMessage();
+                EXPECT_EQ(ReadFile(PathFor("spooled.pdf")), reference);
+                EXPECT_EQ(ipf_Document().spool, nullptr) << "the spool goes with the save";
+                fs::remove(PathFor("spooled.pdf"));
             }
-            EXPECT_EQ(FolderEntries(folder),
-                      (std::vector<std::string>{"framed.bin", "large.bin", "reference.pdf"}));
-            ASSERT_EQ(pdf_Save(PathFor("spooled.pdf")), 0) << pdf_GetErrorMessage();
-            EXPECT_EQ(ReadFile(PathFor("spooled.pdf")), reference);
-            EXPECT_EQ(ipf_Document().spool, nullptr) << "the spool goes with the save";
-            fs::remove(PathFor("spooled.pdf"));
         }
     }
 }
 
+// The file is copied at the save, as it was when its image was added: one
+// that has gone or was replaced under its name still gives its bytes, one
+// changed in place fails the save, names the file and leaves the previous PDF.
+TEST_F(PdfSpoolTest, FileOfAnImageIsTakenAsItWasWhenAdded) {
+    const std::string original = Patterned(300'000, 6);
+    const std::string path = PathFor("photo.jpg");
+    const std::string target = PathFor("out.pdf");
+    const auto setModified = [&](int64_t secondsLater) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        struct timespec times[2] = {status.st_atim, status.st_mtim};
+        times[1].tv_sec += secondsLater;
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool saved;
+    } cases[] = {
+        {"removed", [&] { fs::remove(path); }, true},
+        {"replaced under its name",
+         [&] {
+             WriteFile(PathFor("new.jpg"), Patterned(1000, 7));
+             fs::rename(PathFor("new.jpg"), path);
+         },
+         true},
+        {"grown", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }, false},
+        // In place: the file keeps its inode.
+        {"rewritten to the same length",
+         [&] {
+             WriteFile(path, Patterned(original.size(), 8));
+             setModified(1);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const Keeping keeping : kAllKeepings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + NameOf(keeping));
+            WriteFile(path, original);
+            WriteFile(target, "previous");
+            Start(keeping);
+            pdf_AddPage(1, "10,10");
+            ASSERT_EQ(pdf_ImageFromFile("a.jpg", 1, 1, path, 0, -1, 1, 1, 0, 0, 10, 10), 0);
+            c.change();
+            if (c.saved) {
+                ASSERT_EQ(pdf_Save(target), 0) << pdf_GetErrorMessage();
+                EXPECT_NE(ReadFile(target).find("stream\n" + original + "\nendstream"),
+                          std::string::npos);
+            } else {
+                EXPECT_EQ(pdf_Save(target), 4);
+                EXPECT_EQ(pdf_GetErrorMessage(), Message("File I/O error", "pdf_Save", 1213));
+                EXPECT_EQ(pdf_GetErrorFile(), path);
+                EXPECT_EQ(pdf_LastSystemError(), 0);
+                EXPECT_EQ(ReadFile(target), "previous");
+            }
+            for (const std::string& entry : FolderEntries(folder)) {
+                EXPECT_TRUE(entry == "out.pdf" || entry == "photo.jpg") << entry << " was left";
+            }
+            fs::remove(path);
+        }
+    }
+}
+
+// Files held for their images are closed with the save and with a reset.
+TEST_F(PdfSpoolTest, HeldFilesCloseWithTheDocument) {
+    const auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const std::string path = Source("a.jpg", Patterned(1000, 9));
+    pdf_Reset(); // without the suite's spool
+    const auto before = openFiles();
+    for (const bool save : {true, false}) {
+        Start(Keeping::UnnamedSpool);
+        for (int i = 0; i < 5; ++i) {
+            pdf_AddPage(1, "10,10");
+            ASSERT_EQ(
+                pdf_ImageFromFile("a" + std::to_string(i), 1, 1, path, 0, -1, 1, 1, 0, 0, 1, 1), 0);
+        }
+        EXPECT_GE(openFiles(), before + 5);
+        if (save) {
+            ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
+            // The spool itself went with the save too.
+            EXPECT_EQ(openFiles(), before);
+        }
+        pdf_Reset();
+        EXPECT_EQ(openFiles(), before);
+    }
+}
+
 TEST_F(PdfSpoolTest, SpoolGivesBackItsDiskSpaceDuringTheSave) {
-    Start(Keeping::UnnamedSpool);
+    Start(Keeping::UnnamedSpool, true, 0);
     const std::string data = Patterned(4'000'000, 4);
     pdf_AddPage(1, "10,10");
     pdf_ImageFromFile("a.jpg", 1, 1, Source("a.bin", data), 0, -1, 1, 1, 0, 0, 10, 10);

@@ -55,6 +55,7 @@ void PdfWriterTest::TearDown() {
     pdf_SetFileSizeLimitForTesting(0);
     pdf_DisableUnnamedFilesForTesting(false);
     pdf_DisableCopyOffloadForTesting(false);
+    pdf_SetHeldFileLimitForTesting(-1);
     pdf_SetSaveHookForTesting({});
     pdf_Reset();
     if (!HasFailure()) {
@@ -71,6 +72,13 @@ testsupport::Bytes BlockBytes(const PdfDataBlock& block) {
         return testsupport::Bytes(block.bytes.get(), block.bytes.get() + block.size);
     }
     testsupport::Bytes bytes(static_cast<size_t>(std::max<int64_t>(block.size, 0)));
+    if (block.heldFile) {
+        if (::pread(block.heldFile->descriptor(), bytes.data(), bytes.size(), block.heldOffset) !=
+            static_cast<ssize_t>(bytes.size())) {
+            return {};
+        }
+        return bytes;
+    }
     const PdfSpool* spool = ipf_Document().spool.get();
     if (block.spoolOffset < 0 || spool == nullptr ||
         ::pread(spool->descriptor(), bytes.data(), bytes.size(), block.spoolOffset) !=

@@ -23,7 +23,8 @@ PdfClockReading FixedClockReading();
 // name, =named as on a file system without such files. "" when not spooling.
 std::string SuiteSpoolMode();
 
-// The bytes of a data block of the document, in memory or in its spool.
+// The bytes of a data block of the document, in memory, in its spool or in
+// the file held for it.
 testsupport::Bytes BlockBytes(const PdfDataBlock& block);
 
 // Resets the writer, fixes its clock and gives each test its own folder.
