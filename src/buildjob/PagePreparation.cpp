@@ -30,6 +30,15 @@ PreparedPage Outcome(PreparedPage page, PreparedOutcome outcome, int status = 0)
     return page;
 }
 
+// A page whose data has the page's size in pixels.
+void MarkReady(PreparedPage& page, int width, int height) {
+    page.outcome = PreparedOutcome::Ready;
+    page.width = static_cast<float>(width);
+    page.height = static_cast<float>(height);
+    page.dataWidth = page.width;
+    page.dataHeight = page.height;
+}
+
 // The colour of JPEG data as the writer declares it.
 int JpegColour(const imaging::ImageBitmap& bitmap) {
     switch (bitmap.pixelFormat()) {
@@ -89,6 +98,18 @@ bool TakePngAsStored(const std::string& path, PreparedPage& page) {
 }
 
 } // namespace
+
+bool ReencodesJpegRowByRow(int width, int height, int orientation,
+                           const PageImageOptions& options) {
+    using namespace imaging;
+    const bool scaled = options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+    // An unknown transparency mode is refused by the whole-image way.
+    const bool knownTransparencyMode = options.transparencyMode == TRANSPARENCY_BLACK ||
+                                       options.transparencyMode == TRANSPARENCY_WHITE ||
+                                       options.transparencyMode == TRANSPARENCY_KEPT;
+    return options.jpegCompression && !scaled && orientation == 1 && knownTransparencyMode &&
+           width <= IMAGING_JPEG_MAX_SIDE && height <= IMAGING_JPEG_MAX_SIDE;
+}
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
     using namespace imaging;
@@ -168,17 +189,29 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (!options.jpegCompression && !scaled && orientation == 1 &&
         bitmap.format() == ImageFormat::Png && TakePngAsStored(encodedPath, page)) {
         bitmap.release();
-        page.outcome = PreparedOutcome::Ready;
-        page.width = static_cast<float>(width);
-        page.height = static_cast<float>(height);
-        page.dataWidth = page.width;
-        page.dataHeight = page.height;
+        MarkReady(page, width, height);
         return page;
     }
     // A JPEG cannot be that large; its pixels go in losslessly instead.
     const bool tooLargeForJpeg = options.jpegCompression && (pageWidth > IMAGING_JPEG_MAX_SIDE ||
                                                              pageHeight > IMAGING_JPEG_MAX_SIDE);
     const bool png = !options.jpegCompression || tooLargeForJpeg;
+    // A JPEG that keeps its size and its turn is re-encoded row by row: the
+    // bytes of the whole-image way below, without the memory of the image.
+    if (bitmap.format() == ImageFormat::Jpeg && !bitmap.isDecoded() &&
+        ReencodesJpegRowByRow(width, height, orientation, options)) {
+        page.kind = PDF_IMAGE_JPEG;
+        status = ReencodeJpegFile(bitmap, options.jpegQuality, page.data);
+        bitmap.release();
+        if (status == IMAGING_PLATFORM_ERROR) {
+            return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
+        }
+        if (status != IMAGING_OK) {
+            return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
+        }
+        MarkReady(page, pageWidth, pageHeight);
+        return page;
+    }
     // Memory the system has not got is refused before it is asked for: with
     // overcommitted memory the request could succeed and the process be ended
     // when the pages are touched.
@@ -223,11 +256,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
-    page.outcome = PreparedOutcome::Ready;
-    page.width = static_cast<float>(pageWidth);
-    page.height = static_cast<float>(pageHeight);
-    page.dataWidth = page.width;
-    page.dataHeight = page.height;
+    MarkReady(page, pageWidth, pageHeight);
     if (tooLargeForJpeg) {
         page.logNote = QString::fromLatin1(kTooLargeForJpegNote);
     }

@@ -76,12 +76,16 @@ void PreparationQueue::runWorker() {
             return;
         }
         const size_t windowEnd = std::min(m_results.size(), m_nextToTake + m_lookahead);
-        // Every page of the window is measured before one is chosen.
+        // Every page of the window is measured before one is chosen, those
+        // that other workers are measuring too: a large page measured last
+        // would otherwise start last.
         size_t unmeasured = windowEnd;
+        bool measuring = false;
         for (size_t i = m_nextToTake; i < windowEnd && unmeasured == windowEnd; ++i) {
             if (!m_claimed[i] && m_costs[i] == kUnmeasured) {
                 unmeasured = i;
             }
+            measuring = measuring || (!m_claimed[i] && m_costs[i] == kMeasuring);
         }
         if (unmeasured < windowEnd) {
             m_costs[unmeasured] = kMeasuring;
@@ -90,6 +94,10 @@ void PreparationQueue::runWorker() {
             lock.lock();
             m_costs[unmeasured] = cost;
             m_changed.notify_all();
+            continue;
+        }
+        if (measuring) {
+            m_changed.wait(lock);
             continue;
         }
         // The costliest page first, so that a large one ends about when the
@@ -174,8 +182,14 @@ int64_t EstimatedPreparationBytes(const QString& path, const PageImageOptions& o
         header.jpegStorable) {
         return file.size();
     }
+    const int64_t pixels = int64_t(header.width) * header.height;
+    const int orientation = options.applyOrientation ? header.orientation : 1;
+    if (header.format == imaging::ImageFormat::Jpeg &&
+        ReencodesJpegRowByRow(header.width, header.height, orientation, options)) {
+        // A progressive file's coefficients at 16 bits, and the encoded data.
+        return pixels * 4;
+    }
     // The decoded pixels at up to 8 bytes each, a 24-bit copy, the turned or
     // scaled copy and the encoded data.
-    const int64_t pixels = int64_t(header.width) * header.height;
     return pixels * 8 + pixels * 3 + pixels * 3 + pixels;
 }

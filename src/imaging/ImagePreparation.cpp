@@ -143,6 +143,42 @@ int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
     return EncodeJpegImage(rgb, quality, buffer);
 }
 
+int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
+    buffer.clear();
+    if (bitmap.format() != ImageFormat::Jpeg || bitmap.isDecoded() || quality < 1 ||
+        quality > 100 || bitmap.width() > IMAGING_JPEG_MAX_SIDE ||
+        bitmap.height() > IMAGING_JPEG_MAX_SIDE) {
+        return IMAGING_INVALID_PARAMETER;
+    }
+    QFile file;
+    if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+        return IMAGING_PLATFORM_ERROR;
+    }
+    // The rows must be those of the size the page was laid out with.
+    class SizedEncoder : public JpegRowEncoder {
+      public:
+        SizedEncoder(int quality, QSize size) : JpegRowEncoder(quality), m_size(size) {}
+        bool begin(int width, int height) override {
+            m_sizeDiffers = QSize(width, height) != m_size;
+            return !m_sizeDiffers && JpegRowEncoder::begin(width, height);
+        }
+        bool sizeDiffers() const { return m_sizeDiffers; }
+
+      private:
+        QSize m_size;
+        bool m_sizeDiffers = false;
+    };
+    SizedEncoder encoder(quality, QSize(bitmap.width(), bitmap.height()));
+    const int status = DecodeJpegRows(file, encoder);
+    if (encoder.sizeDiffers()) {
+        return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
+    }
+    if (status != IMAGING_OK) {
+        return DecodeStatus(status);
+    }
+    return encoder.finish(buffer);
+}
+
 int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer) {
     buffer.clear();
     if (colourDepth != 24) {

@@ -53,6 +53,14 @@ int GetEncoderClsid(const std::string& mimeType, ImageEncoder& encoder);
 // pixels prove unreadable.
 int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer);
 
+// The JPEG file of a bitmap that holds only its header, decoded and encoded
+// again at quality with its rows going from the decoder to the encoder one at
+// a time, so that the image is never held whole: the bytes of RedrawImage24
+// and EncodeJpeg on the same file, in a fraction of the memory. 0; 2 for a
+// bitmap that is no undecoded JPEG or a quality outside 1..100; the statuses
+// of DecodedPixels for a file that cannot be decoded; 3 when memory fails.
+int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer);
+
 // Encodes bitmap as an 8-bit truecolour, non-interlaced PNG without alpha into
 // buffer (replaced, exactly the encoded size). colourDepth must be 24. 0; 2 for
 // a null bitmap or another depth; 3 when memory fails; 7 when the pixels prove

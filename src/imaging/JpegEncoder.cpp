@@ -10,16 +10,16 @@
 
 namespace imaging {
 
-namespace {
-
-struct Compression {
+// Everything one compression touches, kept off the stack frames that call
+// setjmp so that nothing in it is lost when libjpeg jumps back.
+struct JpegCompression {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
     unsigned char* data = nullptr;
     unsigned long size = 0;
     bool created = false;
 
-    ~Compression() {
+    ~JpegCompression() {
         if (created) {
             jpeg_destroy_compress(&cinfo);
         }
@@ -27,57 +27,88 @@ struct Compression {
     }
 };
 
-int Compress(Compression& c, const QImage& image, int quality) {
+JpegRowEncoder::JpegRowEncoder(int quality)
+    : m_compression(new (std::nothrow) JpegCompression), m_quality(quality),
+      m_status(m_compression ? IMAGING_OK : IMAGING_OUT_OF_MEMORY) {
+    if (m_compression) {
+        m_compression->cinfo.err = InstallJpegErrorManager(m_compression->errors);
+    }
+}
+
+JpegRowEncoder::~JpegRowEncoder() = default;
+
+// Each call into libjpeg has its own jump back, in the frame that made the
+// call: libjpeg's errors never cross the decoder that hands the rows over.
+bool JpegRowEncoder::begin(int width, int height) {
+    if (m_status != IMAGING_OK) {
+        return false;
+    }
+    JpegCompression& c = *m_compression;
     if (setjmp(c.errors.jump)) {
-        return JpegErrorStatus(c.errors);
+        m_status = JpegErrorStatus(c.errors);
+        return false;
     }
     jpeg_compress_struct& cinfo = c.cinfo;
     jpeg_create_compress(&cinfo);
     c.created = true;
     jpeg_mem_dest(&cinfo, &c.data, &c.size);
-    cinfo.image_width = static_cast<JDIMENSION>(image.width());
-    cinfo.image_height = static_cast<JDIMENSION>(image.height());
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_set_quality(&cinfo, m_quality, TRUE);
     // Optimised Huffman tables save about 4% of the size but cost a second
     // pass that halves the speed (see the imaging benchmark).
     cinfo.optimize_coding = FALSE;
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[16];
-        const int y = static_cast<int>(cinfo.next_scanline);
-        const int count = std::min(16, image.height() - y);
-        for (int i = 0; i < count; ++i) {
-            rows[i] = const_cast<JSAMPROW>(image.constScanLine(y + i));
-        }
-        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
-    }
-    jpeg_finish_compress(&cinfo);
-    return IMAGING_OK;
+    return true;
 }
 
-} // namespace
+void JpegRowEncoder::row(int, const uchar* rgb) {
+    if (m_status != IMAGING_OK || !m_compression->created) {
+        return;
+    }
+    JpegCompression& c = *m_compression;
+    if (setjmp(c.errors.jump)) {
+        m_status = JpegErrorStatus(c.errors);
+        return;
+    }
+    JSAMPROW row = const_cast<JSAMPROW>(rgb);
+    jpeg_write_scanlines(&c.cinfo, &row, 1);
+}
 
-int EncodeJpegImage(const QImage& image, int quality, std::vector<uint8_t>& out) {
-    std::unique_ptr<Compression> c(new (std::nothrow) Compression);
-    if (!c) {
-        return IMAGING_OUT_OF_MEMORY;
+int JpegRowEncoder::finish(std::vector<uint8_t>& out) {
+    if (m_status != IMAGING_OK) {
+        return m_status;
     }
-    c->cinfo.err = InstallJpegErrorManager(c->errors);
-    int status = Compress(*c, image, quality);
-    if (status != IMAGING_OK) {
-        return status;
+    JpegCompression& c = *m_compression;
+    if (!c.created) {
+        return IMAGING_INVALID_PARAMETER;
     }
+    if (setjmp(c.errors.jump)) {
+        m_status = JpegErrorStatus(c.errors);
+        return m_status;
+    }
+    jpeg_finish_compress(&c.cinfo);
     try {
-        out.assign(c->data, c->data + c->size);
+        out.assign(c.data, c.data + c.size);
     } catch (const std::bad_alloc&) {
         out.clear();
-        return IMAGING_OUT_OF_MEMORY;
+        m_status = IMAGING_OUT_OF_MEMORY;
     }
-    return IMAGING_OK;
+    return m_status;
+}
+
+int EncodeJpegImage(const QImage& image, int quality, std::vector<uint8_t>& out) {
+    JpegRowEncoder encoder(quality);
+    if (encoder.begin(image.width(), image.height())) {
+        for (int y = 0; y < image.height(); ++y) {
+            encoder.row(y, image.constScanLine(y));
+        }
+    }
+    return encoder.finish(out);
 }
 
 } // namespace imaging

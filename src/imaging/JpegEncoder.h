@@ -1,10 +1,36 @@
 #pragma once
 
+#include "imaging/JpegDecoder.h"
+
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace imaging {
+
+struct JpegCompression;
+
+// Encodes rows as they come, as EncodeJpegImage encodes an image's rows, so
+// that a JPEG decoded row by row is encoded again without ever being whole.
+class JpegRowEncoder : public RgbRowSink {
+  public:
+    explicit JpegRowEncoder(int quality);
+    ~JpegRowEncoder() override;
+    JpegRowEncoder(const JpegRowEncoder&) = delete;
+    JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+
+    bool begin(int width, int height) override;
+    void row(int y, const uchar* rgb) override;
+    // After the last row: the encoded bytes into out, sized exactly. 0; 3
+    // when memory failed on the way.
+    int finish(std::vector<uint8_t>& out);
+
+  private:
+    std::unique_ptr<JpegCompression> m_compression;
+    int m_quality;
+    int m_status;
+};
 
 // Encodes a Format_RGB888 image as a baseline JPEG (YCbCr, 4:2:0, standard
 // Huffman tables) at quality 1..100 into out, sized exactly. 0; 3 when memory

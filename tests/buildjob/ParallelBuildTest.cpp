@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -276,6 +277,42 @@ TEST(PreparationQueue, PagesBeyondTheBudgetRunOneAtATime) {
         queue.take(index);
     }
     EXPECT_EQ(mostRunning.load(), 1);
+}
+
+// The costliest page of the window starts first, even when its cost is the
+// last to be known: it would otherwise set the end of the whole build.
+TEST(PreparationQueue, TheCostliestPageStartsFirstOnceAllAreMeasured) {
+    std::mutex mutex;
+    std::vector<size_t> started; // by the workers; the taker makes what none has begun
+    const std::thread::id taker = std::this_thread::get_id();
+    {
+        PreparationQueue queue(
+            8,
+            [&](size_t index) {
+                if (std::this_thread::get_id() != taker) {
+                    const std::lock_guard lock(mutex);
+                    started.push_back(index);
+                }
+                // Long enough that the taker, busy with the first pages,
+                // leaves the choice of the others to the workers.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return PreparedPage();
+            },
+            [](size_t index) {
+                if (index == 6) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return int64_t(1000);
+                }
+                return int64_t(index);
+            },
+            4, 8, 0);
+        for (size_t index = 0; index < 8; ++index) {
+            queue.take(index);
+        }
+    }
+    // The three workers start at once: 6 is among their first pages.
+    ASSERT_GE(started.size(), 3u);
+    EXPECT_NE(std::find(started.begin(), started.begin() + 3, 6u), started.begin() + 3);
 }
 
 // Lossless pages of opaque 8-bit PNGs carry the file's compressed pixels as

@@ -177,6 +177,55 @@ TEST(EncodeJpeg, WritesBaselineYCbCrAtEveryQuality) {
     EXPECT_EQ(EncodeJpeg(null, 90, buffer), IMAGING_INVALID_PARAMETER);
 }
 
+// Row by row, a JPEG comes out as the same bytes as decoded whole, redrawn and
+// encoded: every colour model the decoder converts, and a progressive file.
+TEST(ReencodeJpegFile, GivesTheBytesOfTheWholeImageWay) {
+    for (const char* name :
+         {"jpeg-baseline.jpg", "jpeg-progressive.jpg", "jpeg-grey.jpg", "jpeg-cmyk-adobe.jpg"}) {
+        SCOPED_TRACE(name);
+        for (const int quality : {30, 90, 100}) {
+            ImageBitmap whole;
+            ASSERT_EQ(LoadImageFile(ImagingFixture(name), whole), IMAGING_OK);
+            ImageBitmap rows;
+            ASSERT_EQ(LoadImageFile(ImagingFixture(name), rows), IMAGING_OK);
+            ASSERT_EQ(RedrawImage24(whole), IMAGING_OK);
+            std::vector<uint8_t> expected;
+            ASSERT_EQ(EncodeJpeg(whole, quality, expected), IMAGING_OK);
+            std::vector<uint8_t> streamed;
+            ASSERT_EQ(ReencodeJpegFile(rows, quality, streamed), IMAGING_OK);
+            EXPECT_EQ(streamed, expected) << quality;
+            EXPECT_EQ(streamed.size(), streamed.capacity());
+        }
+    }
+}
+
+TEST(ReencodeJpegFile, RefusesWhatTheWholeImageWayRefuses) {
+    QTemporaryDir dir;
+    const QByteArray jpeg = ReadImagingFixture("jpeg-progressive.jpg");
+    std::vector<uint8_t> buffer{1, 2, 3};
+    for (const qsizetype keep : {jpeg.size() * 2 / 3, jpeg.size() - 20}) {
+        SCOPED_TRACE(keep);
+        const std::string path = WriteFileInto(dir, "cut.jpg", jpeg.left(keep));
+        ImageBitmap bitmap;
+        ASSERT_EQ(LoadImageFile(path, bitmap), IMAGING_OK);
+        EXPECT_EQ(ReencodeJpegFile(bitmap, 90, buffer), IMAGING_PLATFORM_ERROR);
+        EXPECT_TRUE(buffer.empty());
+    }
+    ImageBitmap png;
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-rgb8.png"), png), IMAGING_OK);
+    EXPECT_EQ(ReencodeJpegFile(png, 90, buffer), IMAGING_INVALID_PARAMETER);
+    ImageBitmap jpegBitmap;
+    ASSERT_EQ(LoadImageFile(ImagingFixture("jpeg-baseline.jpg"), jpegBitmap), IMAGING_OK);
+    EXPECT_EQ(ReencodeJpegFile(jpegBitmap, 0, buffer), IMAGING_INVALID_PARAMETER);
+    EXPECT_EQ(ReencodeJpegFile(jpegBitmap, 101, buffer), IMAGING_INVALID_PARAMETER);
+    // A file gone since its header was read.
+    const std::string gone = WriteFileInto(dir, "gone.jpg", jpeg);
+    ImageBitmap goneBitmap;
+    ASSERT_EQ(LoadImageFile(gone, goneBitmap), IMAGING_OK);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+    EXPECT_EQ(ReencodeJpegFile(goneBitmap, 90, buffer), IMAGING_PLATFORM_ERROR);
+}
+
 // The transparent half is black in the JPEG too, straight from the file.
 TEST(EncodeJpeg, DrawsTransparencyBlack) {
     ImageBitmap bitmap;
