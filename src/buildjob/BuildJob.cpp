@@ -8,6 +8,7 @@
 #include "imaging/MemoryBudget.h"
 #include "pdfwriter/PdfWriter.h"
 #include "platform/MessageCapture.h"
+#include "platform/Paths.h"
 #include "platform/ProgramTitle.h"
 #include "platform/SystemError.h"
 #include "platform/UserMessages.h"
@@ -54,11 +55,21 @@ QString ComparablePath(const QString& path) {
 }
 
 // The input that writing pdfPath or its log would overwrite, or an empty text.
+// Most inputs are told apart by their files' identities, which cost one look
+// each, instead of resolving every path of a batch of thousands; the paths
+// decide where the identities agree or cannot be had.
 QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
                            const std::vector<FileItem>& items) {
     const QString pdf = ComparablePath(pdfPath);
     const QString log = ComparablePath(logPath);
+    const std::optional<platform::FileIdentity> pdfFile = platform::FileIdentityOf(pdf);
+    const std::optional<platform::FileIdentity> logFile = platform::FileIdentityOf(log);
     for (const FileItem& item : items) {
+        // A file of its own, the PDF and the log being other files or none.
+        const std::optional<platform::FileIdentity> file = platform::FileIdentityOf(item.path);
+        if (file && file != pdfFile && file != logFile) {
+            continue;
+        }
         const QString input = ComparablePath(item.path);
         if (input == pdf || input == log) {
             return item.path;

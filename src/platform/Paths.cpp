@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
 
 namespace platform {
 
@@ -47,6 +52,19 @@ QString UserConfigFolder() {
         return {};
     }
     return WithoutTrailingSeparator(base) + QStringLiteral("/duzere");
+}
+
+std::optional<FileIdentity> FileIdentityOf(const QString& path) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
 }
 
 } // namespace platform
