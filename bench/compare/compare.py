@@ -30,7 +30,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 PYTHON = "/usr/bin/python3"
 IMAGEMAGICK = "/usr/bin/convert-im6.q16"
 GNU_TIME = "/usr/bin/time"
-CORES = os.cpu_count() or 1
+# The cores this run may use: under taskset, those of its affinity, as nproc counts them.
+CORES = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
 
 MAGICK_POLICY = """<policymap>
   <policy domain="coder" rights="read|write" pattern="PDF" />

@@ -241,10 +241,9 @@ TEST_F(PdfSpoolTest, HeldFilesCloseWithTheDocument) {
     const auto before = openFiles();
     for (const bool save : {true, false}) {
         Start(Keeping::UnnamedSpool);
-        for (int i = 0; i < 5; ++i) {
+        for (const char* name : {"a0", "a1", "a2", "a3", "a4"}) {
             pdf_AddPage(1, "10,10");
-            ASSERT_EQ(
-                pdf_ImageFromFile("a" + std::to_string(i), 1, 1, path, 0, -1, 1, 1, 0, 0, 1, 1), 0);
+            ASSERT_EQ(pdf_ImageFromFile(name, 1, 1, path, 0, -1, 1, 1, 0, 0, 1, 1), 0);
         }
         EXPECT_GE(openFiles(), before + 5);
         if (save) {
