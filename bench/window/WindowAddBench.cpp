@@ -43,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <sched.h>
@@ -187,6 +188,13 @@ void Settle(int milliseconds) {
     }
 }
 
+// CPU time of the calling thread, or of the whole process, in ns.
+qint64 CpuNs(clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 double Ms(qint64 ns) {
     return double(ns) / 1e6;
 }
@@ -194,6 +202,7 @@ double Ms(qint64 ns) {
 // The largest of the gaps and the one that 99 % of them do not exceed, in ms.
 struct Gaps {
     double largest = 0;
+    double largestAt = 0; // where the largest one began, in ms
     double p99 = 0;
     double mean = 0;
 };
@@ -204,13 +213,16 @@ Gaps GapsBetween(std::vector<qint64> moments) {
     std::vector<qint64> gaps;
     for (size_t i = 1; i < moments.size(); ++i) {
         gaps.push_back(moments[i] - moments[i - 1]);
+        if (Ms(gaps.back()) > result.largest) {
+            result.largest = Ms(gaps.back());
+            result.largestAt = Ms(moments[i - 1]);
+        }
     }
     if (gaps.empty()) {
         return result;
     }
     std::sort(gaps.begin(), gaps.end());
     const size_t p99 = static_cast<size_t>(std::ceil(0.99 * double(gaps.size()))) - 1;
-    result.largest = Ms(gaps.back());
     result.p99 = Ms(gaps[std::min(p99, gaps.size() - 1)]);
     result.mean = Ms(moments.back() - moments.front()) / double(gaps.size());
     return result;
@@ -312,11 +324,13 @@ bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int ru
     std::vector<qint64> ticks;
     qint64 firstRow = -1;
     qint64 allRows = -1;
+    std::vector<qint64> rowMoments;
     QStringList dialogsClosed;
 
     const QMetaObject::Connection rows =
         QObject::connect(&list, &QAbstractItemModel::rowsInserted, [&] {
             const qint64 now = clock.nsecsElapsed();
+            rowMoments.push_back(now);
             if (firstRow < 0) {
                 firstRow = now;
             }
@@ -340,6 +354,8 @@ bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int ru
     });
 
     paints.start(clock);
+    const qint64 guiCpuStart = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const qint64 processCpuStart = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
     clock.start();
     ticks.push_back(0);
     ticker.start();
@@ -352,28 +368,42 @@ bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int ru
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const qint64 done = clock.nsecsElapsed();
+    const qint64 guiCpu = CpuNs(CLOCK_THREAD_CPUTIME_ID) - guiCpuStart;
+    const qint64 processCpu = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processCpuStart;
     ticks.push_back(done);
     ticker.stop();
     paints.stop();
     QObject::disconnect(rows);
 
     const Gaps tickGaps = GapsBetween(ticks);
-    std::vector<qint64> listPaints = paints.listPaints();
-    listPaints.push_back(0);
-    listPaints.push_back(done);
+    // The list's paints while its rows come in.
+    std::vector<qint64> listPaints;
+    for (const qint64 moment : paints.listPaints()) {
+        if (moment >= firstRow && moment <= allRows) {
+            listPaints.push_back(moment);
+        }
+    }
+    listPaints.push_back(firstRow);
+    listPaints.push_back(allRows);
     const Gaps paintGaps = GapsBetween(listPaints);
+    const Gaps rowGaps = GapsBetween(rowMoments);
     const int previews = ItemsWithPreviews(list);
     std::printf("run %d: rows %d of %d, with previews %d\n", run, list.count(), expected, previews);
     std::printf("run %d: drop to first row %.2f s, to all rows %.2f s, to window free %.2f s "
                 "(drop handling returned at %.2f s)\n",
                 run, Ms(firstRow) / 1e3, Ms(allRows) / 1e3, Ms(done) / 1e3, Ms(dropReturned) / 1e3);
-    std::printf("run %d: GUI thread: %zu ticks of a %d ms timer, largest gap %.0f ms, 99th "
-                "percentile %.0f ms, mean %.1f ms\n",
-                run, ticks.size() - 2, kTickMs, tickGaps.largest, tickGaps.p99, tickGaps.mean);
+    std::printf("run %d: CPU time %.2f s, of it on the GUI thread %.2f s\n", run,
+                Ms(processCpu) / 1e3, Ms(guiCpu) / 1e3);
+    std::printf("run %d: largest gap between two rows %.0f ms (at %.2f s)\n", run, rowGaps.largest,
+                rowGaps.largestAt / 1e3);
+    std::printf("run %d: GUI thread: %zu ticks of a %d ms timer, largest gap %.0f ms (at %.2f s), "
+                "99th percentile %.0f ms, mean %.1f ms\n",
+                run, ticks.size() - 2, kTickMs, tickGaps.largest, tickGaps.largestAt / 1e3,
+                tickGaps.p99, tickGaps.mean);
     std::printf("run %d: paint events: list %d, main window %d, adding window %d, other %d; "
-                "largest gap between paints of the list %.0f ms\n",
+                "largest gap between paints of the list while rows came in %.0f ms (at %.2f s)\n",
                 run, paints.list(), paints.main(), paints.adding(), paints.other(),
-                paintGaps.largest);
+                paintGaps.largest, paintGaps.largestAt / 1e3);
     if (paintDetail) {
         for (const auto& [count, name] : paints.byWidget()) {
             std::printf("run %d: paint events of %s: %d\n", run, qPrintable(name), count);
