@@ -75,7 +75,7 @@ WINDOW_ADD_SECTION = [
     "paint events show that the windows kept being drawn. Four runs each on 2026-12-21, the shared machine's "
     "load average about 7:",
     "",
-    "| cores (`nproc`) | drop to all rows | window free again | CPU time | of it GUI thread "
+    "| cores (`nproc`) | drop to the last row | window free again | CPU time | of it GUI thread "
     "| longest gap between ticks | 99th percentile |",
     "|---|---|---|---|---|---|---|",
     "| 15 | 3.0-3.2 s | 3.3-3.5 s | 17-18 s | 0.4 s | 41-48 ms | 36-48 ms |",

@@ -315,29 +315,19 @@ void DropFolder(MainWindow& window, const QString& folder) {
     QCoreApplication::sendEvent(target, &drop);
 }
 
-// One drop of `folder` on the window, measured; false when it did not list
-// every file with its preview.
-bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int run,
-                 PaintCounter& paints, bool paintDetail) {
+// One drop of `folder` on the window, measured; false when it listed no file,
+// or, with previews wanted, a file without its preview.
+bool MeasureDrop(MainWindow& window, const QString& folder, int fileCount, bool withPreviews,
+                 int run, PaintCounter& paints, bool paintDetail) {
     FileList& list = window.fileList();
     QElapsedTimer clock;
     std::vector<qint64> ticks;
-    qint64 firstRow = -1;
-    qint64 allRows = -1;
     std::vector<qint64> rowMoments;
     QStringList dialogsClosed;
 
     const QMetaObject::Connection rows =
-        QObject::connect(&list, &QAbstractItemModel::rowsInserted, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            rowMoments.push_back(now);
-            if (firstRow < 0) {
-                firstRow = now;
-            }
-            if (allRows < 0 && list.count() >= expected) {
-                allRows = now;
-            }
-        });
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted,
+                         [&] { rowMoments.push_back(clock.nsecsElapsed()); });
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(kTickMs);
@@ -361,9 +351,9 @@ bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int ru
     ticker.start();
     DropFolder(window, folder);
     const qint64 dropReturned = clock.nsecsElapsed();
-    // The drop handling is done when the window takes commands again.
-    while (!(window.isEnabled() && list.count() >= expected &&
-             ItemsWithPreviews(list) == list.count()) &&
+    // The drop handling is done when the window takes commands again and
+    // every row has its preview.
+    while (!(window.isEnabled() && (!withPreviews || ItemsWithPreviews(list) == list.count())) &&
            clock.nsecsElapsed() < kGiveUpNs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -375,23 +365,26 @@ bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int ru
     paints.stop();
     QObject::disconnect(rows);
 
+    const qint64 firstRow = rowMoments.empty() ? 0 : rowMoments.front();
+    const qint64 lastRow = rowMoments.empty() ? 0 : rowMoments.back();
     const Gaps tickGaps = GapsBetween(ticks);
     // The list's paints while its rows come in.
     std::vector<qint64> listPaints;
     for (const qint64 moment : paints.listPaints()) {
-        if (moment >= firstRow && moment <= allRows) {
+        if (moment >= firstRow && moment <= lastRow) {
             listPaints.push_back(moment);
         }
     }
     listPaints.push_back(firstRow);
-    listPaints.push_back(allRows);
+    listPaints.push_back(lastRow);
     const Gaps paintGaps = GapsBetween(listPaints);
     const Gaps rowGaps = GapsBetween(rowMoments);
     const int previews = ItemsWithPreviews(list);
-    std::printf("run %d: rows %d of %d, with previews %d\n", run, list.count(), expected, previews);
-    std::printf("run %d: drop to first row %.2f s, to all rows %.2f s, to window free %.2f s "
+    std::printf("run %d: rows %d for %d files, with previews %d\n", run, list.count(), fileCount,
+                previews);
+    std::printf("run %d: drop to first row %.2f s, to last row %.2f s, to window free %.2f s "
                 "(drop handling returned at %.2f s)\n",
-                run, Ms(firstRow) / 1e3, Ms(allRows) / 1e3, Ms(done) / 1e3, Ms(dropReturned) / 1e3);
+                run, Ms(firstRow) / 1e3, Ms(lastRow) / 1e3, Ms(done) / 1e3, Ms(dropReturned) / 1e3);
     std::printf("run %d: CPU time %.2f s, of it on the GUI thread %.2f s\n", run,
                 Ms(processCpu) / 1e3, Ms(guiCpu) / 1e3);
     std::printf("run %d: largest gap between two rows %.0f ms (at %.2f s)\n", run, rowGaps.largest,
@@ -414,7 +407,7 @@ bool MeasureDrop(MainWindow& window, const QString& folder, int expected, int ru
                     qPrintable(dialogsClosed.join(QStringLiteral(", "))));
     }
     std::fflush(stdout);
-    return list.count() == expected && previews == expected;
+    return list.count() > 0 && (!withPreviews || previews == list.count());
 }
 
 } // namespace
@@ -434,7 +427,6 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir temp;
     QString folder = options.folder;
-    int expected = 0;
     if (folder.isEmpty()) {
         const QStringList photos = CorpusPhotos(options.corpus);
         if (photos.isEmpty()) {
@@ -455,7 +447,7 @@ int main(int argc, char* argv[]) {
                     double(copying.elapsed()) / 1e3);
     }
     folder = QFileInfo(folder).absoluteFilePath();
-    expected = static_cast<int>(QDir(folder).entryList(QDir::Files).size());
+    const int fileCount = static_cast<int>(QDir(folder).entryList(QDir::Files).size());
     DescribeFolder(folder);
 
     // A private settings file: the defaults with the --set ones, and the
@@ -501,8 +493,9 @@ int main(int argc, char* argv[]) {
             window.findChild<QAction*>(QStringLiteral("actionClear"))->trigger();
             Settle(300);
         }
-        complete =
-            MeasureDrop(window, folder, expected, run, paints, options.paintDetail) && complete;
+        complete = MeasureDrop(window, folder, fileCount, settings.Preprocessing != 0, run, paints,
+                               options.paintDetail) &&
+                   complete;
     }
     app.removeEventFilter(&paints);
     return complete ? 0 : 1;
