@@ -241,8 +241,8 @@ namespace {
 // decodes a file. Each thread takes the next file in list order, reads its
 // header and decodes its preview once the memory of the decodes in flight
 // leaves room for it. The decodes start in list order, so that a large image
-// is not passed over again and again by small ones, and the threads keep at
-// most a few files per thread ahead of the one the window adds.
+// is not passed over again and again by small ones; the threads go no further
+// than 32 files, or 4 per thread, ahead of the one the window adds.
 class ProbeQueue {
   public:
     ProbeQueue(const QStringList& paths, int box, bool applyOrientation, bool makePreviews)

@@ -38,8 +38,8 @@ class AddingFilesUi {
     virtual void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes);
     virtual void TrimWorkingSet();
     // Called every few milliseconds while the next file is still being
-    // probed (the probes wait in between); the window keeps itself painted
-    // here. A stop asked for meanwhile is seen at the next poll.
+    // probed (the drop waits for it in between); the window keeps itself
+    // painted here. A stop asked for meanwhile is seen at the next poll.
     virtual void WaitForProbe();
     // Whether the files get previews: only where a window can show them. A
     // probe without one reads the file's header alone (and walks a JPEG's
