@@ -59,6 +59,37 @@ REMARKS = {
     "decode and compress again. Pillow stores colour pages as JPEG only, so it is absent.",
 }
 
+# The section on adding files in the program's window. Its figures come from
+# bench/window/window_add_bench, not from this script: a new run of that
+# benchmark updates them here, and every report keeps them.
+WINDOW_ADD_SECTION = [
+    "## Adding files in the window",
+    "",
+    "    build/bench/window/window_add_bench            # --cores 2: on two cores, as taskset -c 0,1 does",
+    "",
+    "copies the 300 `derived` JPEGs and the 39 real `jpeg` photos of the corpus (below) in turn into a "
+    "temporary folder of 1,000 photos (393 MB, 2,776 megapixels, 24 of them progressive JPEGs; `--folder DIR` "
+    "takes a folder of your own), starts the program's main window offscreen with a private settings file "
+    "holding the defaults (`Preprocessing=1`: each file is probed and gets its preview as it is added), drops "
+    "the folder on the list and waits until the 1,000 rows are there with their previews and the window takes "
+    "commands again. A 16 ms timer on the GUI thread shows how long that thread was held at a time, and the "
+    "paint events show that the windows kept being drawn. Four runs each on 2026-12-21, the shared machine's "
+    "load average about 7:",
+    "",
+    "| cores (`nproc`) | drop to the last row | window free again | CPU time | of it GUI thread "
+    "| longest gap between ticks | 99th percentile |",
+    "|---|---|---|---|---|---|---|",
+    "| 15 | 3.0-3.2 s | 3.3-3.5 s | 17-18 s | 0.4 s | 41-48 ms | 36-48 ms |",
+    "| 2 | 8.2-9.9 s | 8.5-10.2 s | 16-19 s | 1.0-1.3 s | 34-44 ms | 32-33 ms |",
+    "",
+    "The window is free again 250 ms after the last row, the time the full progress bar stays up. The 24 "
+    "progressive JPEGs take about a third of the CPU time (5.3 s): a preview of one reads all its scans. "
+    "Before the probes ran whole on their own threads and the window was serviced once a frame rather than "
+    "after each file, the same drop took 6.3 s on 15 cores and 13.6 s on 2, and held the GUI thread for up to "
+    "290 ms.",
+    "",
+]
+
 
 class Job:
     def __init__(self, key, title, source, mode, count=None, scaling=False):
@@ -602,6 +633,7 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
     for job in jobs:
         lines += [f"### {job.key}: {job.title}", "", f"Input: {DescribeSet(sets, job.source, job.count)}. {job.remark}", ""]
         lines += [JobTable(job, tools, results[job.key]), ""]
+    lines += WINDOW_ADD_SECTION
     lines += [
         "## The corpus",
         "",

@@ -10,24 +10,26 @@
 #include "imaging/MemoryBudget.h"
 #include "imaging/PngPassThrough.h"
 #include "imaging/UprightImage.h"
-#include "platform/BackgroundTask.h"
 #include "platform/Memory.h"
 #include "platform/UserMessages.h"
 
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#include <deque>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 void AddingFilesUi::TrimWorkingSet() {
     platform::TrimWorkingSet();
 }
 
-void AddingFilesUi::WaitForProbe() {
-    QThread::msleep(1);
-}
+void AddingFilesUi::WaitForProbe() {}
 
 namespace {
 
@@ -234,104 +236,187 @@ int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
 
 namespace {
 
-// The probes of one drop, made ahead of the file being added and started in
-// list order, one per core, while the memory they take stays within a budget,
-// so that a folder of large images is not decoded all at once.
+// The probes of one drop, made ahead of the file being added by threads of
+// their own, one per core, so that the window's thread neither reads nor
+// decodes a file. Each thread takes the next file in list order, reads its
+// header and decodes its preview once the memory of the decodes in flight
+// leaves room for it. The decodes start in list order, so that a large image
+// is not passed over again and again by small ones; the threads go no further
+// than 32 files, or 4 per thread, ahead of the one the window adds.
 class ProbeQueue {
   public:
     ProbeQueue(const QStringList& paths, int box, bool applyOrientation, bool makePreviews)
         : m_paths(paths), m_box(box), m_applyOrientation(applyOrientation),
-          m_makePreviews(makePreviews), m_threads(std::max(QThread::idealThreadCount(), 1)),
-          m_budget(imaging::MemoryAvailableForImages() / 2) {}
+          m_makePreviews(makePreviews),
+          m_ahead(std::max<qsizetype>(32, 4 * std::max(QThread::idealThreadCount(), 1))),
+          m_budget(imaging::MemoryAvailableForImages() / 2),
+          m_results(static_cast<size_t>(paths.size())) {
+        const qsizetype threads =
+            std::min<qsizetype>(std::max(QThread::idealThreadCount(), 1), paths.size());
+        for (qsizetype i = 0; i < threads; ++i) {
+            try {
+                m_threads.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break; // the threads there are do the work; with none, take() does
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+    }
+    ProbeQueue(const ProbeQueue&) = delete;
+    ProbeQueue& operator=(const ProbeQueue&) = delete;
+
+    // Probes in hand are finished and dropped unseen; none is started.
+    ~ProbeQueue() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+    }
 
     // The result for paths[k], the next one in order; ui keeps its window
     // painted while it is made.
     ProbeResult take(qsizetype k, AddingFilesUi& ui) {
-        while (m_next < m_paths.size() && qsizetype(m_probes.size()) < 2 * m_threads) {
-            FileItem item;
-            item.path = m_paths[m_next++];
-            item.name = FileNamePart(item.path);
-            Probe probe;
-            probe.start = std::make_shared<ProbeStart>(
-                StartProbe(std::move(item), m_box, m_applyOrientation, m_makePreviews));
-            probe.item = probe.start->result.item;
-            probe.bytes = probe.start->bytes;
-            if (!probe.start->needsPixels) {
-                probe.result = std::move(probe.start->result);
-                probe.start.reset();
+        if (m_threads.empty()) {
+            return probeAlone(k);
+        }
+        std::unique_lock lock(m_mutex);
+        m_taken = k;
+        m_changed.notify_all(); // the threads may go further ahead
+        const size_t slot = static_cast<size_t>(k);
+        while (!m_results[slot]) {
+            m_changed.wait_for(lock, kWaitSlice);
+            if (!m_results[slot]) {
+                lock.unlock();
+                ui.WaitForProbe();
+                lock.lock();
             }
-            m_probes.push_back(std::move(probe));
         }
-        Q_ASSERT(!m_probes.empty() && m_probes.front().item.path == m_paths[k]);
-        Q_UNUSED(k);
-        startWhatFits();
-        while (!m_probes.front().result) {
-            ui.WaitForProbe();
-            reapFinished();
-            startWhatFits();
-        }
-        ProbeResult result = std::move(*m_probes.front().result);
-        m_probes.pop_front();
-        startWhatFits();
+        ProbeResult result = std::move(*m_results[slot]);
+        m_results[slot].reset();
         return result;
     }
 
   private:
-    struct Probe {
-        FileItem item; // as the header left it, for a probe that fails
-        int64_t bytes = 0;
-        std::shared_ptr<ProbeStart> start; // until the pixels are taken on
-        std::unique_ptr<platform::BackgroundTask<ProbeResult>> task;
-        std::optional<ProbeResult> result;
-    };
+    // How long the window's thread waits for a result before it services the
+    // window again.
+    static constexpr std::chrono::milliseconds kWaitSlice{4};
 
-    void startWhatFits() {
-        for (Probe& probe : m_probes) {
-            if (probe.result || probe.task) {
-                continue;
-            }
-            if (m_running >= m_threads || (m_running > 0 && m_inFlight + probe.bytes > m_budget)) {
-                break; // the probes start in order
-            }
-            // One probe alone may take all there is, but no more.
-            if (m_running == 0 && probe.bytes > imaging::MemoryAvailableForImages()) {
-                probe.result = MemoryFailed(probe.item);
-                probe.start.reset();
-                continue;
-            }
-            const int box = m_box;
-            probe.task = std::make_unique<platform::BackgroundTask<ProbeResult>>(
-                [start = std::move(probe.start), box] {
-                    return FinishProbe(std::move(*start), box);
-                },
-                [item = probe.item] { return MemoryFailed(item); });
-            m_inFlight += probe.bytes;
-            ++m_running;
-        }
-        reapFinished();
+    FileItem itemOf(qsizetype k) const {
+        FileItem item;
+        item.path = m_paths[k];
+        item.name = FileNamePart(item.path);
+        return item;
     }
 
-    void reapFinished() {
-        for (Probe& probe : m_probes) {
-            if (probe.task && probe.task->isFinished()) {
-                probe.result = probe.task->takeResult();
-                probe.task.reset();
-                m_inFlight -= probe.bytes;
-                --m_running;
+    // The probe on the caller's thread, where no thread could be started.
+    ProbeResult probeAlone(qsizetype k) {
+        ProbeStart start = StartProbe(itemOf(k), m_box, m_applyOrientation, m_makePreviews);
+        if (start.needsPixels && start.bytes > imaging::MemoryAvailableForImages()) {
+            return MemoryFailed(start.result.item);
+        }
+        return FinishProbe(std::move(start), m_box);
+    }
+
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] {
+                return m_stopping || m_next >= m_paths.size() || m_next < m_taken + m_ahead;
+            });
+            if (m_stopping || m_next >= m_paths.size()) {
+                return;
+            }
+            const qsizetype k = m_next++;
+            lock.unlock();
+            std::optional<ProbeResult> result;
+            try {
+                result = probe(k);
+            } catch (...) {
+                result = MemoryFailed(itemOf(k));
+            }
+            lock.lock();
+            m_results[static_cast<size_t>(k)] = std::move(result);
+            // The window may take it, and a decode may start in the memory it
+            // left.
+            m_changed.notify_all();
+        }
+    }
+
+    // One file's probe on a thread of the queue; nullopt when the queue stops
+    // before its pixels could be started. Every file takes its turn for the
+    // decode, also one whose header could not be read, so that the files
+    // after it get theirs.
+    std::optional<ProbeResult> probe(qsizetype k) {
+        std::optional<ProbeStart> start;
+        try {
+            start = StartProbe(itemOf(k), m_box, m_applyOrientation, m_makePreviews);
+        } catch (...) {
+            start.reset();
+        }
+        const bool decode = start && start->needsPixels;
+        const int64_t bytes = decode ? start->bytes : 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] {
+                return m_stopping ||
+                       (m_nextDecode == k && (m_decoding == 0 || m_inFlight + bytes <= m_budget));
+            });
+            if (m_stopping) {
+                return std::nullopt;
+            }
+            ++m_nextDecode;
+            m_changed.notify_all();
+            if (!start) {
+                return MemoryFailed(itemOf(k));
+            }
+            if (decode) {
+                // One decode alone may take all there is, but no more.
+                if (m_decoding == 0 && bytes > imaging::MemoryAvailableForImages()) {
+                    return MemoryFailed(start->result.item);
+                }
+                ++m_decoding;
+                m_inFlight += bytes;
             }
         }
+        if (!decode) {
+            return std::move(start->result);
+        }
+        const FileItem item = start->result.item; // for a decode that fails
+        ProbeResult result;
+        try {
+            result = FinishProbe(std::move(*start), m_box);
+        } catch (...) {
+            result = MemoryFailed(item);
+        }
+        const std::lock_guard lock(m_mutex);
+        --m_decoding;
+        m_inFlight -= bytes;
+        return result; // work() tells the others that the memory is free again
     }
 
     const QStringList& m_paths;
     const int m_box;
     const bool m_applyOrientation;
     const bool m_makePreviews;
-    const int m_threads;
+    const qsizetype m_ahead;
     const int64_t m_budget;
-    qsizetype m_next = 0;
-    std::deque<Probe> m_probes;
-    int m_running = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // By path; a result waits here until the window takes it.
+    std::vector<std::optional<ProbeResult>> m_results;
+    qsizetype m_next = 0;       // the next file a thread takes on
+    qsizetype m_taken = 0;      // the file the window waits for or adds
+    qsizetype m_nextDecode = 0; // the next file whose pixels may be decoded
+    int m_decoding = 0;
     int64_t m_inFlight = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace

@@ -37,9 +37,9 @@ class AddingFilesUi {
     // Shows the paths alone unless overridden.
     virtual void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes);
     virtual void TrimWorkingSet();
-    // Called again and again while the next file is still being probed; the
-    // window keeps itself painted here. A stop asked for meanwhile is seen at
-    // the next poll.
+    // Called every few milliseconds while the next file is still being
+    // probed (the drop waits for it in between); the window keeps itself
+    // painted here. A stop asked for meanwhile is seen at the next poll.
     virtual void WaitForProbe();
     // Whether the files get previews: only where a window can show them. A
     // probe without one reads the file's header alone (and walks a JPEG's
@@ -95,7 +95,8 @@ int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
 
 // Probes every path and adds those that are images; the others go to skipped,
 // with their notes in skipNotes when given. The probes run a few at a time on
-// threads of their own, as many as the memory available holds.
+// threads of their own, as many as the memory available holds; the calling
+// thread only adds what they made.
 int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool applyOrientation,
                         AddingFilesUi& ui, UserMessages& messages, QStringList& skipped,
                         bool& cancelled, QStringList* skipNotes = nullptr);

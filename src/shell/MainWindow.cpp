@@ -39,6 +39,8 @@ namespace {
 
 constexpr int kMinimumWidth = 600;
 constexpr int kMinimumHeight = 400;
+// How often the status bar follows a list that keeps changing.
+constexpr int kStatusBarIntervalMs = 100;
 
 QString DirectoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
@@ -87,7 +89,18 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     connect(m_view, &FileListView::contextMenuRequestedForRow, this, &MainWindow::showContextMenu);
     connect(m_view, &QAbstractItemView::clicked, this,
             [this] { m_list.SetItemStatus(m_view->currentRow(), true); });
-    connect(&m_list, &FileList::totalsChanged, this, &MainWindow::UpdateStatusBar);
+    // The file count follows the list at once, but while files come in by
+    // the hundred it is redrawn a few times a second, not after each file.
+    m_statusBarTimer = new QTimer(this);
+    m_statusBarTimer->setSingleShot(true);
+    m_statusBarTimer->setInterval(kStatusBarIntervalMs);
+    connect(m_statusBarTimer, &QTimer::timeout, this, [this] {
+        if (m_statusBarStale) {
+            UpdateStatusBar();
+            m_statusBarTimer->start();
+        }
+    });
+    connect(&m_list, &FileList::totalsChanged, this, &MainWindow::followListTotals);
 
     auto* removeShortcut = new QShortcut(QKeySequence::Delete, this);
     connect(removeShortcut, &QShortcut::activated, this, &MainWindow::removeCommand);
@@ -308,7 +321,17 @@ void MainWindow::setShowThumbs(bool on) {
 }
 
 void MainWindow::UpdateStatusBar() {
+    m_statusBarStale = false;
     m_statusBar->UpdateStatusBar(m_settings, m_list.count(), m_list.totalBytes());
+}
+
+void MainWindow::followListTotals() {
+    if (m_statusBarTimer->isActive()) {
+        m_statusBarStale = true;
+        return;
+    }
+    UpdateStatusBar();
+    m_statusBarTimer->start();
 }
 
 void MainWindow::UpdateListCommands() {

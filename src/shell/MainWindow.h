@@ -103,6 +103,8 @@ class MainWindow : public QMainWindow {
     void setShowThumbs(bool on);
     void rememberNormalBounds();
     void updateNote();
+    // The list's count or size changed.
+    void followListTotals();
 
     Settings& m_settings;
     FileList m_list;
@@ -129,6 +131,8 @@ class MainWindow : public QMainWindow {
     HelpOpener m_helpOpener;
     QList<QStringList> m_pendingPaths;
     QTimer* m_pendingTimer = nullptr;
+    QTimer* m_statusBarTimer = nullptr;
+    bool m_statusBarStale = false; // the list changed since the bar last followed it
     QString m_lastAddFolder;
     bool m_quitConfirmed = false;
 };

@@ -209,6 +209,44 @@ TEST_F(AddingFilesTest, StoppingAtTheFifthOfTenFiles) {
     }
 }
 
+TEST_F(AddingFilesTest, ManyFilesProbedAheadComeInTheirOrder) {
+    // Far more files than are probed ahead, large and small, so that probes
+    // finish out of order; the list and the skipped files keep the drop's.
+    for (int width = 20; width < 27; ++width) {
+        WriteImage(QStringLiteral("w%1.png").arg(width), width, 10);
+    }
+    QStringList paths;
+    QStringList expectedNames;
+    std::vector<int64_t> expectedWidths;
+    QStringList expectedSkipped;
+    for (int i = 0; i < 150; ++i) {
+        if (i % 25 == 3) {
+            paths.append(Path("photo.jpg"));
+            expectedNames.append("photo.jpg");
+            expectedWidths.push_back(4000);
+        } else if (i % 11 == 5) {
+            paths.append(i % 2 ? Path("notes.txt") : Path("missing.png"));
+            expectedSkipped.append(paths.back());
+        } else {
+            const int width = 20 + i % 7;
+            paths.append(Path(QStringLiteral("w%1.png").arg(width)));
+            expectedNames.append(QStringLiteral("w%1.png").arg(width));
+            expectedWidths.push_back(width);
+        }
+    }
+    const DropResult result = Drop(paths);
+    EXPECT_EQ(result.added, expectedNames.size());
+    EXPECT_EQ(Names(list), expectedNames);
+    for (int row = 0; row < list.count() && row < int(expectedWidths.size()); ++row) {
+        EXPECT_EQ(list.at(row).width, expectedWidths[size_t(row)]) << row;
+        EXPECT_EQ(list.at(row).id, row);
+        EXPECT_FALSE(list.at(row).preview.isNull()) << row;
+    }
+    ASSERT_EQ(ui.skippedShown.size(), 1u);
+    EXPECT_EQ(ui.skippedShown[0], expectedSkipped);
+    EXPECT_EQ(ui.polls, 150);
+}
+
 TEST_F(AddingFilesTest, OnlyUnsupportedFilesAddNothing) {
     ASSERT_EQ(Drop({Path("small.png")}).added, 1);
     for (const int64_t clearBefore : {0, 1}) {

@@ -243,6 +243,13 @@ void MainWindowTest::statusBarFollowsTheSettings() {
     const QString count = window.mainStatusBar()->field(MainStatusBar::FileCountField)->text();
     QVERIFY2(count.startsWith("2 files  "), qPrintable(count));
     QVERIFY(window.buildButton()->isEnabled());
+
+    // After a burst of files the count catches up with the last of them.
+    QLabel* files = window.mainStatusBar()->field(MainStatusBar::FileCountField);
+    window.fileList().ClearFileList();
+    QTRY_COMPARE(files->text(), QString());
+    AddItems(window.fileList(), 41, 512);
+    QTRY_COMPARE(files->text(), QStringLiteral("41 files  20 KB"));
 }
 
 void MainWindowTest::fileCountFieldShowsItsWholeText_data() {

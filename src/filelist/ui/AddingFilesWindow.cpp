@@ -5,10 +5,24 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The windows are serviced about once per frame of the display: often enough
+// that they stay painted and a click on Cancel is seen at once, and seldom
+// enough that files which come in quickly are not held up by drawing the
+// windows after each one.
+constexpr qint64 kServiceIntervalNs = 15'000'000;
+// How long the full bar stays on screen before the window closes.
+constexpr qint64 kFullBarMs = 250;
+
+} // namespace
 
 AddingFilesWindow::AddingFilesWindow(QWidget* mainWindow)
     : QDialog(mainWindow), m_mainWindow(mainWindow) {
@@ -43,7 +57,7 @@ bool AddingFilesWindow::OpenAddingWindow(const QString& title, int pathCount) {
     if (m_mainWindow) {
         m_mainWindow->setEnabled(false);
     }
-    QCoreApplication::processEvents();
+    serviceEvents();
     return true;
 }
 
@@ -55,19 +69,36 @@ void AddingFilesWindow::SetAddingProgress(int processedCount) {
     m_bar->setValue(100 * processedCount);
 }
 
-AddingPoll AddingFilesWindow::PollAdding() {
+void AddingFilesWindow::serviceEvents() {
     QCoreApplication::processEvents();
+    m_sinceServiced.start();
+}
+
+void AddingFilesWindow::serviceEventsEachFrame() {
+    if (!m_sinceServiced.isValid() || m_sinceServiced.nsecsElapsed() >= kServiceIntervalNs) {
+        serviceEvents();
+    }
+}
+
+AddingPoll AddingFilesWindow::PollAdding() {
+    serviceEventsEachFrame();
     return m_request;
 }
 
 void AddingFilesWindow::WaitForProbe() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
+    serviceEventsEachFrame();
 }
 
 void AddingFilesWindow::CloseAddingWindow() {
-    QCoreApplication::processEvents();
-    QThread::msleep(250);
+    // The full bar stays a moment; the windows are painted meanwhile.
+    QElapsedTimer shown;
+    shown.start();
+    serviceEvents();
+    while (shown.elapsed() < kFullBarMs) {
+        QThread::msleep(
+            static_cast<unsigned long>(std::min<qint64>(kFullBarMs - shown.elapsed(), 5)));
+        QCoreApplication::processEvents();
+    }
     m_closing = true;
     hide();
     if (m_mainWindow) {

@@ -3,6 +3,7 @@
 #include "filelist/AddingFiles.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QProgressBar;
@@ -30,9 +31,15 @@ class AddingFilesWindow : public QDialog, public AddingFilesUi {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Takes every pending event.
+    void serviceEvents();
+    // The same when a frame's time has passed since the last time.
+    void serviceEventsEachFrame();
+
     QPointer<QWidget> m_mainWindow;
     QProgressBar* m_bar;
     QPushButton* m_cancelButton;
     AddingPoll m_request = AddingPoll::Continue;
     bool m_closing = false;
+    QElapsedTimer m_sinceServiced;
 };
