@@ -1,4 +1,5 @@
 #include "imaging/ImagePreparation.h"
+#include "imaging/ImagingAvailable.h"
 
 #include "ImageFixtures.h"
 #include "JpegFixtures.h"
@@ -154,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Only the first frame counts, for the size queries as for the pixels.
+// The start-up check decodes a pixel of each format that Qt reads for the
+// program; its own images must decode where the decoders are there.
+TEST(ImagingAvailable, FindsTheDecodersOfThisSystem) {
+    EXPECT_TRUE(ImagingAvailable());
+}
+
 TEST(MultiFrame, GivesTheFirstFrame) {
     for (const char* file : {"tiff-multipage.tif", "gif-animated.gif"}) {
         SCOPED_TRACE(file);
