@@ -13,15 +13,25 @@
 #include <exception>
 #include <system_error>
 
+namespace {
+
+// The taker prepares too, whenever the page it waits for is not begun: one
+// worker fewer keeps the threads at work at the count asked for.
+size_t WorkerCount(int threads, size_t itemCount) {
+    return std::min<size_t>(static_cast<size_t>(std::max(threads, 1)) - 1, itemCount);
+}
+
+} // namespace
+
 PreparationQueue::PreparationQueue(size_t itemCount, Work work, Cost cost, int threads,
                                    size_t lookahead, int64_t budget)
     : m_work(std::move(work)), m_cost(std::move(cost)), m_lookahead(std::max<size_t>(lookahead, 1)),
       m_budget(budget), m_results(itemCount), m_claimed(itemCount, false),
-      m_costs(itemCount, kUnmeasured), m_inParts(itemCount, false) {
-    // The taker prepares too, whenever the page it waits for is not begun:
-    // one worker fewer keeps the threads at work at the count asked for.
-    const size_t workers =
-        std::min<size_t>(static_cast<size_t>(std::max(threads, 1)) - 1, itemCount);
+      m_costs(itemCount, kUnmeasured), m_inParts(itemCount, false),
+      // Should no worker start after all, a page's own thread runs all its
+      // parts.
+      m_partsShared(WorkerCount(threads, itemCount) > 0) {
+    const size_t workers = WorkerCount(threads, itemCount);
     m_workers.reserve(workers);
     for (size_t i = 0; i < workers; ++i) {
         // A thread the system refuses leaves its share to the others, and
@@ -61,7 +71,7 @@ PreparationQueue::Result PreparationQueue::prepare(size_t index) {
     const platform::ThreadMessageCapture capture;
     // Without workers the parts run here, one after the other.
     PageParts parts(*this, index);
-    const imaging::ScopedPartHelpers helpers(m_workers.empty() ? nullptr : &parts);
+    const imaging::ScopedPartHelpers helpers(m_partsShared ? &parts : nullptr);
     try {
         result.page = m_work(index);
     } catch (const std::bad_alloc&) {

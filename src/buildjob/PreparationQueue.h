@@ -27,12 +27,12 @@ struct PreparationCost {
 // pages after the one taken last (a few more than twice the worker count), the
 // costliest page of the window first, and only while the pages being prepared
 // and those prepared but not taken yet fit in a memory budget (one page is
-// always allowed, however large); of the pages compressed in parts, only the
-// cost of a few of the largest at a time. A thread that is free takes on parts of the pages in hand
-// before it begins another page, the taker too while it waits. Nothing waits
-// on a worker that was never started: a page no worker has claimed is
-// prepared by the thread that takes it, so that without any worker thread the
-// build still runs, on the calling thread.
+// always allowed, however large); of the pages compressed in parts, only what
+// a few of the largest cost. A thread that is free takes on parts of the pages
+// in hand before it begins another page, and so does the taker while it
+// waits. Nothing waits on a worker that was never started: a page no worker
+// has claimed is prepared by the thread that takes it, so that without any
+// worker thread the build still runs, on the calling thread.
 class PreparationQueue {
   public:
     struct Result {
@@ -135,6 +135,8 @@ class PreparationQueue {
     std::vector<PartJob*> m_partJobs; // jobs with parts not begun, by page
     std::condition_variable m_partsDone;
     bool m_stopping = false;
+    // Whether parts go to the workers; set before the first one starts.
+    const bool m_partsShared;
     std::vector<std::thread> m_workers;
 };
 

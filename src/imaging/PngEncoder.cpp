@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <zlib.h>
@@ -48,7 +49,8 @@ struct RowFilter {
     size_t bpp = 1;
 
     // The filter whose bytes have the least entropy, the first of equal ones:
-    // of the usual measures the one that leaves deflate the fewest bytes.
+    // of the usual measures the one that left deflate the fewest bytes on
+    // photos and artwork.
     uint8_t choice(const uint8_t* row, const uint8_t* prior) const {
         std::array<std::array<uint32_t, 256>, 5> counts{};
         const size_t head = std::min(bpp, rowBytes);
@@ -374,9 +376,8 @@ int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& se
     std::array<uint8_t, 4> trailer{};
     PutBigEndian32(trailer.data(), static_cast<uint32_t>(adler));
 
-    std::vector<uint8_t> png;
+    std::vector<uint8_t> png(kSignature.begin(), kSignature.end());
     png.reserve(pngBytes);
-    png.insert(png.end(), kSignature.begin(), kSignature.end());
     std::array<uint8_t, 13> ihdr{};
     PutBigEndian32(ihdr.data(), static_cast<uint32_t>(image.width()));
     PutBigEndian32(ihdr.data() + 4, static_cast<uint32_t>(image.height()));

@@ -19,11 +19,12 @@ struct DeflateSearch {
 
 // Compression settings of the PNG encoder; the defaults are the ones the
 // lossless benchmark chose: level 6 with half its chain of tries and matches
-// taken up to their longest, about as small as level 6 and a quarter faster.
+// taken up to their longest, a little larger than level 6 with its own search
+// and about a quarter faster.
 struct PngSettings {
     int zlibLevel = 6;
     // 0 to 4: that PNG filter on every row; -1: each row's filter chosen by
-    // the row (the one whose bytes lie nearest zero).
+    // the row (the one whose bytes have the least entropy).
     int filter = -1;
     int strategy = 1; // zlib's Z_FILTERED
     int memLevel = 9;
