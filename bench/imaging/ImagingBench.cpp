@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <functional>
 #include <jpeglib.h>
-#include <png.h>
 #include <vector>
 
 using namespace imaging;
@@ -161,14 +160,28 @@ int main(int argc, char** argv) {
         const char* name;
         PngSettings settings;
     };
+    // The encoder's defaults with another level (and zlib's own search for
+    // it) or one filter for every row.
+    const auto variant = [](int level, int filter) {
+        PngSettings s;
+        if (level != s.zlibLevel) {
+            s.zlibLevel = level;
+            s.search = {};
+        }
+        s.filter = filter;
+        return s;
+    };
+    PngSettings levelSix = variant(6, -1);
+    levelSix.search = {};
     const Setting settings[] = {
-        {"level 1, adaptive filters", {1, -1}},
-        {"level 3, adaptive filters", {3, -1}},
-        {"level 6, adaptive filters", {6, -1}},
-        {"level 3, Sub only", {3, PNG_FILTER_SUB}},
-        {"level 3, Up only", {3, PNG_FILTER_UP}},
-        {"level 3, Paeth only", {3, PNG_FILTER_PAETH}},
-        {"level 3, no filter", {3, PNG_FILTER_NONE}},
+        {"defaults (level 6, tuned)", PngSettings()},
+        {"level 6, its own search", levelSix},
+        {"level 3", variant(3, -1)},
+        {"level 9", variant(9, -1)},
+        {"defaults, Sub only", variant(6, 1)},
+        {"defaults, Up only", variant(6, 2)},
+        {"defaults, Paeth only", variant(6, 4)},
+        {"defaults, no filter", variant(6, 0)},
     };
     for (const Setting& s : settings) {
         std::vector<uint8_t> png;

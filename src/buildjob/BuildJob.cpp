@@ -280,7 +280,7 @@ BuildRun::Exit BuildRun::buildPages() {
         items.size(),
         [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
         [&items, options](size_t index) {
-            return EstimatedPreparationBytes(items[index].path, options);
+            return EstimatedPreparation(items[index].path, options);
         },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2);
 

@@ -1,23 +1,37 @@
 #include "buildjob/PreparationQueue.h"
 
 #include "imaging/ImageFileReader.h"
+#include "imaging/PngEncoder.h"
+#include "imaging/PngPassThrough.h"
 #include "platform/MessageCapture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <system_error>
+
+namespace {
+
+// The taker prepares too, whenever the page it waits for is not begun: one
+// worker fewer keeps the threads at work at the count asked for.
+size_t WorkerCount(int threads, size_t itemCount) {
+    return std::min<size_t>(static_cast<size_t>(std::max(threads, 1)) - 1, itemCount);
+}
+
+} // namespace
 
 PreparationQueue::PreparationQueue(size_t itemCount, Work work, Cost cost, int threads,
                                    size_t lookahead, int64_t budget)
     : m_work(std::move(work)), m_cost(std::move(cost)), m_lookahead(std::max<size_t>(lookahead, 1)),
       m_budget(budget), m_results(itemCount), m_claimed(itemCount, false),
-      m_costs(itemCount, kUnmeasured) {
-    // The taker prepares too, whenever the page it waits for is not begun:
-    // one worker fewer keeps the threads at work at the count asked for.
-    const size_t workers =
-        std::min<size_t>(static_cast<size_t>(std::max(threads, 1)) - 1, itemCount);
+      m_costs(itemCount, kUnmeasured), m_inParts(itemCount, false),
+      // Should no worker start after all, a page's own thread runs all its
+      // parts.
+      m_partsShared(WorkerCount(threads, itemCount) > 0) {
+    const size_t workers = WorkerCount(threads, itemCount);
     m_workers.reserve(workers);
     for (size_t i = 0; i < workers; ++i) {
         // A thread the system refuses leaves its share to the others, and
@@ -55,6 +69,9 @@ size_t PreparationQueue::Lookahead(int threads) {
 PreparationQueue::Result PreparationQueue::prepare(size_t index) {
     Result result;
     const platform::ThreadMessageCapture capture;
+    // Without workers the parts run here, one after the other.
+    PageParts parts(*this, index);
+    const imaging::ScopedPartHelpers helpers(m_partsShared ? &parts : nullptr);
     try {
         result.page = m_work(index);
     } catch (const std::bad_alloc&) {
@@ -65,8 +82,79 @@ PreparationQueue::Result PreparationQueue::prepare(size_t index) {
     return result;
 }
 
-int64_t PreparationQueue::measure(size_t index) const {
-    return std::max<int64_t>(m_cost ? m_cost(index) : 0, 0);
+PreparationCost PreparationQueue::measure(size_t index) const {
+    PreparationCost cost = m_cost ? m_cost(index) : PreparationCost();
+    cost.bytes = std::max<int64_t>(cost.bytes, 0);
+    return cost;
+}
+
+int64_t PreparationQueue::HeldBytes(const Result& result) {
+    return static_cast<int64_t>(result.page.data.size() + result.page.softMask.size());
+}
+
+PreparationCost PreparationQueue::begin(size_t index) {
+    m_claimed[index] = true;
+    const PreparationCost cost{std::max<int64_t>(m_costs[index], 0), m_inParts[index]};
+    ++m_inFlight;
+    m_bytesInFlight += cost.bytes;
+    if (cost.inParts) {
+        ++m_inPartsInFlight;
+        m_inPartsBytesInFlight += cost.bytes;
+    }
+    return cost;
+}
+
+void PreparationQueue::end(const PreparationCost& cost) {
+    --m_inFlight;
+    m_bytesInFlight -= cost.bytes;
+    if (cost.inParts) {
+        --m_inPartsInFlight;
+        m_inPartsBytesInFlight -= cost.bytes;
+    }
+}
+
+void PreparationQueue::runParts(size_t page, size_t count,
+                                const std::function<void(size_t)>& part) {
+    PartJob job;
+    job.page = page;
+    job.part = &part;
+    job.count = count;
+    std::unique_lock lock(m_mutex);
+    const auto at = std::find_if(m_partJobs.begin(), m_partJobs.end(),
+                                 [page](const PartJob* other) { return other->page > page; });
+    m_partJobs.insert(at, &job);
+    m_changed.notify_all();
+    // The thread whose page it is works on its own parts as long as some are
+    // left, then waits for those that others took.
+    while (job.next < job.count) {
+        const size_t index = job.next++;
+        if (job.next == job.count) {
+            m_partJobs.erase(std::find(m_partJobs.begin(), m_partJobs.end(), &job));
+        }
+        lock.unlock();
+        part(index);
+        lock.lock();
+        ++job.done;
+    }
+    m_partsDone.wait(lock, [&job] { return job.done == job.count; });
+}
+
+bool PreparationQueue::runOnePart(std::unique_lock<std::mutex>& lock) {
+    if (m_partJobs.empty()) {
+        return false;
+    }
+    PartJob* job = m_partJobs.front();
+    const size_t index = job->next++;
+    if (job->next == job->count) {
+        m_partJobs.erase(m_partJobs.begin());
+    }
+    lock.unlock();
+    (*job->part)(index);
+    lock.lock();
+    if (++job->done == job->count) {
+        m_partsDone.notify_all();
+    }
+    return true;
 }
 
 void PreparationQueue::runWorker() {
@@ -75,10 +163,14 @@ void PreparationQueue::runWorker() {
         if (m_stopping) {
             return;
         }
+        // The pages in hand first: they are taken sooner, and hold memory.
+        if (runOnePart(lock)) {
+            continue;
+        }
         const size_t windowEnd = std::min(m_results.size(), m_nextToTake + m_lookahead);
         // Every page of the window is measured before one is chosen, those
-        // that other workers are measuring too: a large page measured last
-        // would otherwise start last.
+        // that other threads measure too: a large page measured last would
+        // otherwise start last.
         size_t unmeasured = windowEnd;
         bool measuring = false;
         for (size_t i = m_nextToTake; i < windowEnd && unmeasured == windowEnd; ++i) {
@@ -87,43 +179,53 @@ void PreparationQueue::runWorker() {
             }
             measuring = measuring || (!m_claimed[i] && m_costs[i] == kMeasuring);
         }
+        if (unmeasured == windowEnd && measuring) {
+            m_changed.wait(lock);
+            continue;
+        }
         if (unmeasured < windowEnd) {
             m_costs[unmeasured] = kMeasuring;
             lock.unlock();
-            const int64_t cost = measure(unmeasured);
+            const PreparationCost cost = measure(unmeasured);
             lock.lock();
-            m_costs[unmeasured] = cost;
+            m_costs[unmeasured] = cost.bytes;
+            m_inParts[unmeasured] = cost.inParts;
+            if (cost.inParts) {
+                m_largestInParts = std::max(m_largestInParts, cost.bytes);
+            }
             m_changed.notify_all();
-            continue;
-        }
-        if (measuring) {
-            m_changed.wait(lock);
             continue;
         }
         // The costliest page first, so that a large one ends about when the
         // small ones around it do; it waits for memory rather than let the
-        // smaller ones past it.
+        // smaller ones past it. A page compressed in parts that would take
+        // those in hand beyond their share is passed over: the threads have
+        // work enough from them.
+        const int64_t partsRoom =
+            static_cast<int64_t>(kPagesInPartsAtOnce * static_cast<double>(m_largestInParts)) -
+            m_inPartsBytesInFlight;
         size_t chosen = windowEnd;
         for (size_t i = m_nextToTake; i < windowEnd; ++i) {
-            if (!m_claimed[i] && m_costs[i] >= 0 &&
+            const bool partsFull = m_inParts[i] && m_inPartsInFlight > 0 && m_costs[i] > partsRoom;
+            if (!m_claimed[i] && m_costs[i] >= 0 && !partsFull &&
                 (chosen == windowEnd || m_costs[i] > m_costs[chosen])) {
                 chosen = i;
             }
         }
+        // With nothing in hand and nothing waiting one page may always begin.
+        const bool idle = m_inFlight == 0 && m_bytesHeld == 0;
         if (chosen == windowEnd ||
-            (m_inFlight > 0 && m_budget > 0 && m_bytesInFlight + m_costs[chosen] > m_budget)) {
+            (!idle && m_budget > 0 && m_bytesInFlight + m_bytesHeld + m_costs[chosen] > m_budget)) {
             m_changed.wait(lock);
             continue;
         }
-        const int64_t cost = m_costs[chosen];
-        m_claimed[chosen] = true;
-        ++m_inFlight;
-        m_bytesInFlight += cost;
+        const PreparationCost cost = begin(chosen);
         lock.unlock();
         Result result = prepare(chosen);
         lock.lock();
-        --m_inFlight;
-        m_bytesInFlight -= cost;
+        end(cost);
+        // Until it is taken, what the page holds counts against the budget.
+        m_bytesHeld += HeldBytes(result);
         m_results[chosen] = std::move(result);
         m_changed.notify_all();
     }
@@ -140,56 +242,89 @@ PreparationQueue::Result PreparationQueue::take(size_t index) {
     if (!m_claimed[index]) {
         // No worker has it: it is made here, counted against the budget.
         m_claimed[index] = true;
-        int64_t cost = m_costs[index];
-        if (cost < 0) {
+        if (m_costs[index] < 0) {
             lock.unlock();
-            cost = measure(index);
+            const PreparationCost measured = measure(index);
             lock.lock();
+            m_costs[index] = measured.bytes;
+            m_inParts[index] = measured.inParts;
+            if (measured.inParts) {
+                m_largestInParts = std::max(m_largestInParts, measured.bytes);
+            }
         }
-        ++m_inFlight;
-        m_bytesInFlight += cost;
+        const PreparationCost cost = begin(index);
         lock.unlock();
         Result result = prepare(index);
         lock.lock();
-        --m_inFlight;
-        m_bytesInFlight -= cost;
+        end(cost);
         m_nextToTake = index + 1;
         m_changed.notify_all();
         return result;
     }
-    m_changed.wait(lock, [&] { return m_results[index].has_value(); });
+    // Waiting, the taker lends a hand with the parts of pages in hand.
+    while (!m_results[index].has_value()) {
+        if (!runOnePart(lock)) {
+            m_changed.wait(lock);
+        }
+    }
     Result result = std::move(*m_results[index]);
     m_results[index].reset();
+    m_bytesHeld -= HeldBytes(result);
     m_nextToTake = index + 1;
     m_changed.notify_all();
     return result;
 }
 
-int64_t EstimatedPreparationBytes(const QString& path, const PageImageOptions& options) {
+PreparationCost EstimatedPreparation(const QString& path, const PageImageOptions& options) {
+    PreparationCost cost;
     // Only a regular file is opened: opening a pipe would wait for a writer.
     if (!QFileInfo(path).isFile()) {
-        return 0;
+        return cost;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
-        return 0;
+        return cost;
     }
     imaging::ImageHeader header;
     if (imaging::ReadImageHeader(file, header) != 0) {
-        return 0;
+        return cost;
     }
     if (options.jpegPassThrough && header.format == imaging::ImageFormat::Jpeg &&
         header.jpegStorable) {
-        return file.size();
+        cost.bytes = file.size();
+        return cost;
+    }
+    const bool scaled = options.imageScaling < 100 && header.width > options.resizeOnlyIfWider;
+    // A PNG whose header lets its pixels go in as stored is read, not decoded
+    // (should the rest of the file rule that out, one page costs more than
+    // counted).
+    if (!options.jpegCompression && !scaled && header.format == imaging::ImageFormat::Png) {
+        std::array<uint8_t, 33> start{};
+        if (file.seek(0) &&
+            file.read(reinterpret_cast<char*>(start.data()), qint64(start.size())) ==
+                qint64(start.size()) &&
+            imaging::PngHeaderPassThroughColour(start.data(), start.size()) !=
+                imaging::PngPassThroughColour::None) {
+            cost.bytes = file.size();
+            return cost;
+        }
     }
     const int64_t pixels = int64_t(header.width) * header.height;
     const int orientation = options.applyOrientation ? header.orientation : 1;
     if (header.format == imaging::ImageFormat::Jpeg &&
         ReencodesJpegRowByRow(header.width, header.height, orientation, options)) {
         // A progressive file's coefficients at 16 bits, and the encoded data.
-        return pixels * 4;
+        cost.bytes = pixels * 4;
+        return cost;
     }
     // The decoded pixels at up to 8 bytes each, a 24-bit copy, the turned or
-    // scaled copy and the encoded data.
-    return pixels * 8 + pixels * 3 + pixels * 3 + pixels;
+    // scaled copy and the encoded data: a byte a pixel for JPEG data, about
+    // the file's size for lossless data (which also puts the image that
+    // takes longest to decode first of those of its size).
+    const bool png = !options.jpegCompression || header.width > imaging::IMAGING_JPEG_MAX_SIDE ||
+                     header.height > imaging::IMAGING_JPEG_MAX_SIDE;
+    const int64_t encoded = png ? file.size() : pixels;
+    cost.bytes = pixels * 8 + pixels * 3 + pixels * 3 + encoded;
+    cost.inParts = png && imaging::PngEncodedInParts(header.width, header.height);
+    return cost;
 }

@@ -1,95 +1,422 @@
 #include "imaging/PngEncoder.h"
 
 #include "imaging/ImagingStatus.h"
+#include "imaging/ParallelParts.h"
 
-#include <csetjmp>
-#include <memory>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
-#include <png.h>
+#include <zlib.h>
 
 namespace imaging {
 
 namespace {
 
-struct PngWrite {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::vector<uint8_t>* out = nullptr;
-    bool outOfMemory = false;
+constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t kChunkFrame = 12; // length, type and checksum
+constexpr size_t kHeaderChunk = kChunkFrame + 13;
+// What deflate can refer back to: the end of the strip before goes into the
+// next one's compression as its dictionary.
+constexpr size_t kWindowBytes = 32768;
+// Filtered rows handed to deflate at a time.
+constexpr size_t kBatchBytes = 256 * 1024;
+// An IDAT chunk holds at most this much; readers take up to 2^31 - 1 bytes.
+constexpr size_t kLargestChunk = size_t(1) << 30;
 
-    ~PngWrite() { png_destroy_write_struct(&png, &info); }
+enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+
+void PutBigEndian32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 24);
+    at[1] = static_cast<uint8_t>(value >> 16);
+    at[2] = static_cast<uint8_t>(value >> 8);
+    at[3] = static_cast<uint8_t>(value);
+}
+
+inline uint8_t PaethPredictor(int a, int b, int c) {
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    return static_cast<uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
+}
+
+// The rows of an 8-bit image as the PNG filters make them. prior is the row
+// above, all zero for the first row; bpp the bytes of one pixel.
+struct RowFilter {
+    size_t rowBytes = 0;
+    size_t bpp = 1;
+
+    // The filter whose bytes have the least entropy, the first of equal ones:
+    // of the usual measures the one that left deflate the fewest bytes on
+    // photos and artwork.
+    uint8_t choice(const uint8_t* row, const uint8_t* prior) const {
+        std::array<std::array<uint32_t, 256>, 5> counts{};
+        const size_t head = std::min(bpp, rowBytes);
+        for (size_t i = 0; i < head; ++i) {
+            ++counts[kNone][row[i]];
+            ++counts[kSub][row[i]];
+            ++counts[kUp][static_cast<uint8_t>(row[i] - prior[i])];
+            ++counts[kAverage][static_cast<uint8_t>(row[i] - (prior[i] >> 1))];
+            ++counts[kPaeth][static_cast<uint8_t>(row[i] - prior[i])];
+        }
+        // A row holds at most IMAGING_MAX_PIXELS pixels: a 32-bit count holds
+        // its bytes.
+        for (size_t i = head; i < rowBytes; ++i) {
+            const int x = row[i];
+            const int a = row[i - bpp];
+            const int b = prior[i];
+            const int c = prior[i - bpp];
+            ++counts[kNone][static_cast<uint8_t>(x)];
+            ++counts[kSub][static_cast<uint8_t>(x - a)];
+            ++counts[kUp][static_cast<uint8_t>(x - b)];
+            ++counts[kAverage][static_cast<uint8_t>(x - ((a + b) >> 1))];
+            ++counts[kPaeth][static_cast<uint8_t>(x - PaethPredictor(a, b, c))];
+        }
+        // The entropy of n bytes is n log n less the sum of count log count:
+        // with n the same for every filter, the larger sum is the smaller one.
+        std::array<double, 5> order{};
+        for (size_t f = 0; f < counts.size(); ++f) {
+            for (const uint32_t count : counts[f]) {
+                if (count > 1) {
+                    order[f] += count * std::log2(double(count));
+                }
+            }
+        }
+        return static_cast<uint8_t>(std::max_element(order.begin(), order.end()) - order.begin());
+    }
+
+    // Writes the filter type and the filtered row (rowBytes + 1 bytes) to out.
+    void apply(uint8_t filter, const uint8_t* row, const uint8_t* prior, uint8_t* out) const {
+        *out++ = filter;
+        const size_t head = std::min(bpp, rowBytes);
+        switch (filter) {
+        case kNone:
+            std::memcpy(out, row, rowBytes);
+            return;
+        case kSub:
+            std::memcpy(out, row, head);
+            for (size_t i = head; i < rowBytes; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
+            }
+            return;
+        case kUp:
+            for (size_t i = 0; i < rowBytes; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - prior[i]);
+            }
+            return;
+        case kAverage:
+            for (size_t i = 0; i < head; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - (prior[i] >> 1));
+            }
+            for (size_t i = head; i < rowBytes; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+            }
+            return;
+        default:
+            for (size_t i = 0; i < head; ++i) {
+                out[i] = static_cast<uint8_t>(row[i] - prior[i]);
+            }
+            for (size_t i = head; i < rowBytes; ++i) {
+                out[i] = static_cast<uint8_t>(
+                    row[i] - PaethPredictor(row[i - bpp], prior[i], prior[i - bpp]));
+            }
+            return;
+        }
+    }
 };
 
-void AppendData(png_structp png, png_bytep data, png_size_t length) {
-    auto* write = static_cast<PngWrite*>(png_get_io_ptr(png));
-    try {
-        write->out->insert(write->out->end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        // No exception may cross libpng; its error jump ends the encoding.
-        write->outOfMemory = true;
-        png_error(png, "out of memory");
+// One strip of rows filtered and deflated on its own: raw deflate data that
+// continues the strips before it (their last bytes are its dictionary) and
+// ends on a byte boundary, the last strip with the end of the stream.
+struct Strip {
+    std::vector<uint8_t> data;
+    uLong adler = 1;
+    size_t filteredBytes = 0;
+    int status = IMAGING_OK;
+};
+
+class StripEncoder {
+  public:
+    StripEncoder(const QImage& image, const PngSettings& settings, size_t bpp)
+        : m_image(image), m_settings(settings) {
+        m_filter.bpp = bpp;
+        m_filter.rowBytes = size_t(image.width()) * bpp;
+        m_rowsPerStrip = RowsPerStrip(m_filter.rowBytes, m_settings.stripBytes);
+        const size_t height = size_t(image.height());
+        m_stripCount = (height + m_rowsPerStrip - 1) / m_rowsPerStrip;
     }
+
+    static size_t RowsPerStrip(size_t rowBytes, size_t stripBytes) {
+        return std::max<size_t>(1, stripBytes / (rowBytes + 1));
+    }
+
+    size_t stripCount() const { return m_stripCount; }
+
+    // Makes room for the rows; false when memory fails.
+    bool prepare() {
+        try {
+            m_zeroRow.assign(m_filter.rowBytes, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    void encode(size_t index, Strip& strip) const {
+        // Nothing may leave a part (ParallelParts.h): what fails is told by
+        // the strip's status.
+        try {
+            strip.status = deflateStrip(index, strip);
+        } catch (const std::exception&) {
+            strip.status = IMAGING_OUT_OF_MEMORY;
+        }
+        if (strip.status != IMAGING_OK) {
+            strip.data = {};
+        }
+    }
+
+  private:
+    const uint8_t* row(size_t y) const { return m_image.constScanLine(static_cast<int>(y)); }
+    const uint8_t* prior(size_t y) const { return y == 0 ? m_zeroRow.data() : row(y - 1); }
+
+    void filterRow(size_t y, uint8_t* out) const {
+        const uint8_t* line = row(y);
+        const uint8_t* above = prior(y);
+        const uint8_t filter = m_settings.filter >= 0 ? static_cast<uint8_t>(m_settings.filter)
+                                                      : m_filter.choice(line, above);
+        m_filter.apply(filter, line, above, out);
+    }
+
+    // The last filtered bytes before row y, up to a window's worth.
+    std::vector<uint8_t> dictionaryBefore(size_t y) const {
+        const size_t stride = m_filter.rowBytes + 1;
+        const size_t rows = std::min(y, (kWindowBytes + stride - 1) / stride);
+        std::vector<uint8_t> filtered(rows * stride);
+        for (size_t i = 0; i < rows; ++i) {
+            filterRow(y - rows + i, filtered.data() + i * stride);
+        }
+        if (filtered.size() > kWindowBytes) {
+            filtered.erase(filtered.begin(), filtered.end() - kWindowBytes);
+        }
+        return filtered;
+    }
+
+    int deflateStrip(size_t index, Strip& strip) const {
+        const size_t stride = m_filter.rowBytes + 1;
+        const size_t first = index * m_rowsPerStrip;
+        const size_t end = std::min(size_t(m_image.height()), first + m_rowsPerStrip);
+        const bool last = index + 1 == m_stripCount;
+
+        z_stream stream{};
+        if (deflateInit2(&stream, m_settings.zlibLevel, Z_DEFLATED, -15, m_settings.memLevel,
+                         m_settings.strategy) != Z_OK) {
+            return IMAGING_OUT_OF_MEMORY;
+        }
+        struct End {
+            z_stream* s;
+            ~End() { deflateEnd(s); }
+        } end_{&stream};
+        const DeflateSearch& search = m_settings.search;
+        if (search.maxChain > 0 && deflateTune(&stream, search.goodLength, search.lazyMatch,
+                                               search.niceLength, search.maxChain) != Z_OK) {
+            return IMAGING_OUT_OF_MEMORY;
+        }
+        if (first > 0) {
+            const std::vector<uint8_t> dictionary = dictionaryBefore(first);
+            if (deflateSetDictionary(&stream, dictionary.data(),
+                                     static_cast<uInt>(dictionary.size())) != Z_OK) {
+                return IMAGING_OUT_OF_MEMORY;
+            }
+        }
+        const size_t batchRows = std::max<size_t>(1, kBatchBytes / stride);
+        std::vector<uint8_t> batch(std::min(batchRows, end - first) * stride);
+        std::vector<uint8_t>& out = strip.data;
+        out.resize(std::max<size_t>(4096, (end - first) * stride / 8));
+        size_t produced = 0;
+        for (size_t y = first; y < end;) {
+            const size_t rows = std::min(batchRows, end - y);
+            for (size_t i = 0; i < rows; ++i) {
+                filterRow(y + i, batch.data() + i * stride);
+            }
+            y += rows;
+            const size_t length = rows * stride;
+            strip.adler = adler32_z(strip.adler, batch.data(), length);
+            strip.filteredBytes += length;
+            const int flush = y < end ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+            stream.next_in = batch.data();
+            stream.avail_in = static_cast<uInt>(length);
+            for (;;) {
+                if (produced == out.size()) {
+                    out.resize(out.size() * 2);
+                }
+                const size_t room = std::min<size_t>(out.size() - produced, 1u << 30);
+                stream.next_out = out.data() + produced;
+                stream.avail_out = static_cast<uInt>(room);
+                const int status = deflate(&stream, flush);
+                if (status == Z_STREAM_ERROR) {
+                    return IMAGING_OUT_OF_MEMORY;
+                }
+                produced += room - stream.avail_out;
+                const bool done = flush == Z_FINISH ? status == Z_STREAM_END
+                                                    : stream.avail_in == 0 && stream.avail_out > 0;
+                if (done) {
+                    break;
+                }
+            }
+        }
+        out.resize(produced);
+        out.shrink_to_fit();
+        return IMAGING_OK;
+    }
+
+    const QImage& m_image;
+    const PngSettings& m_settings;
+    RowFilter m_filter;
+    size_t m_rowsPerStrip = 1;
+    size_t m_stripCount = 0;
+    std::vector<uint8_t> m_zeroRow;
+};
+
+// The zlib stream's first two bytes: deflate with a 32 KiB window, the
+// level's class, and the check bits.
+std::array<uint8_t, 2> ZlibHeader(int level) {
+    const int levelClass = level < 2 ? 0 : (level < 6 ? 1 : (level == 6 ? 2 : 3));
+    const unsigned cmf = 0x78;
+    unsigned flg = unsigned(levelClass) << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    return {static_cast<uint8_t>(cmf), static_cast<uint8_t>(flg)};
 }
 
-void FlushNothing(png_structp) {}
-
-void IgnoreWarning(png_structp, png_const_charp) {}
-
-[[noreturn]] void jumpBack(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
+void AppendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t length) {
+    const size_t at = out.size();
+    out.resize(at + kChunkFrame + length);
+    uint8_t* chunk = out.data() + at;
+    PutBigEndian32(chunk, static_cast<uint32_t>(length));
+    std::memcpy(chunk + 4, type, 4);
+    if (length > 0) {
+        std::memcpy(chunk + 8, data, length);
+    }
+    const uLong crc = crc32_z(crc32(0, nullptr, 0), chunk + 4, length + 4);
+    PutBigEndian32(chunk + 8 + length, static_cast<uint32_t>(crc));
 }
 
-int Encode(PngWrite& w, const QImage& image, const PngSettings& settings) {
-    if (setjmp(png_jmpbuf(w.png))) {
+// Writes the pixel stream as IDAT chunks of at most kLargestChunk bytes, a
+// chunk ending wherever the stream is cut.
+class PixelChunks {
+  public:
+    explicit PixelChunks(std::vector<uint8_t>& out) : m_out(out) {}
+
+    void append(const uint8_t* data, size_t length) {
+        while (length > 0) {
+            if (!m_open) {
+                m_start = m_out.size();
+                const uint8_t frame[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+                m_out.insert(m_out.end(), frame, frame + 8);
+                m_open = true;
+            }
+            const size_t room = kLargestChunk - (m_out.size() - m_start - 8);
+            const size_t piece = std::min(room, length);
+            m_out.insert(m_out.end(), data, data + piece);
+            data += piece;
+            length -= piece;
+            if (piece == room) {
+                cut();
+            }
+        }
+    }
+
+    // Ends the chunk being written, if any.
+    void cut() {
+        if (!m_open) {
+            return;
+        }
+        const size_t length = m_out.size() - m_start - 8;
+        PutBigEndian32(m_out.data() + m_start, static_cast<uint32_t>(length));
+        const uLong crc = crc32_z(crc32(0, nullptr, 0), m_out.data() + m_start + 4, length + 4);
+        const size_t end = m_out.size();
+        m_out.resize(end + 4);
+        PutBigEndian32(m_out.data() + end, static_cast<uint32_t>(crc));
+        m_open = false;
+    }
+
+  private:
+    std::vector<uint8_t>& m_out;
+    size_t m_start = 0;
+    bool m_open = false;
+};
+
+int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& settings) {
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    StripEncoder encoder(image, settings, grey ? 1 : 3);
+    if (!encoder.prepare()) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    png_set_write_fn(w.png, &w, AppendData, FlushNothing);
-    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width()),
-                 static_cast<png_uint_32>(image.height()), 8,
-                 image.format() == QImage::Format_Grayscale8 ? PNG_COLOR_TYPE_GRAY
-                                                             : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(w.png, settings.zlibLevel);
-    if (settings.filters >= 0) {
-        png_set_filter(w.png, PNG_FILTER_TYPE_BASE, settings.filters);
+    std::vector<Strip> strips(encoder.stripCount());
+    RunParts(strips.size(), [&](size_t index) { encoder.encode(index, strips[index]); });
+
+    // The zlib header, the strips and the checksum of the whole, a chunk a
+    // strip.
+    const std::array<uint8_t, 2> header = ZlibHeader(settings.zlibLevel);
+    uLong adler = 1;
+    size_t pngBytes = kSignature.size() + kHeaderChunk + kChunkFrame;
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const Strip& strip = strips[i];
+        if (strip.status != IMAGING_OK) {
+            return strip.status;
+        }
+        // A strip holds about the strip size, or one row of at most
+        // IMAGING_MAX_PIXELS pixels: its length fits a 32-bit offset.
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filteredBytes));
+        const size_t payload =
+            strip.data.size() + (i == 0 ? header.size() : 0) + (i + 1 == strips.size() ? 4 : 0);
+        pngBytes += payload + kChunkFrame * ((payload + kLargestChunk - 1) / kLargestChunk);
     }
-    // Larger IDAT chunks: fewer chunk headers for the PDF writer to walk.
-    png_set_compression_buffer_size(w.png, 256 * 1024);
-    png_write_info(w.png, w.info);
-    for (int y = 0; y < image.height(); ++y) {
-        png_write_row(w.png, const_cast<png_bytep>(image.constScanLine(y)));
+    std::array<uint8_t, 4> trailer{};
+    PutBigEndian32(trailer.data(), static_cast<uint32_t>(adler));
+
+    std::vector<uint8_t> png(kSignature.begin(), kSignature.end());
+    png.reserve(pngBytes);
+    std::array<uint8_t, 13> ihdr{};
+    PutBigEndian32(ihdr.data(), static_cast<uint32_t>(image.width()));
+    PutBigEndian32(ihdr.data() + 4, static_cast<uint32_t>(image.height()));
+    ihdr[8] = 8;            // bits per sample
+    ihdr[9] = grey ? 0 : 2; // greyscale or truecolour
+    AppendChunk(png, "IHDR", ihdr.data(), ihdr.size());
+    PixelChunks pixels(png);
+    pixels.append(header.data(), header.size());
+    for (size_t i = 0; i < strips.size(); ++i) {
+        pixels.append(strips[i].data.data(), strips[i].data.size());
+        strips[i].data = {};
+        if (i + 1 == strips.size()) {
+            pixels.append(trailer.data(), trailer.size());
+        }
+        pixels.cut();
     }
-    png_write_end(w.png, w.info);
+    AppendChunk(png, "IEND", nullptr, 0);
+    out = std::move(png);
     return IMAGING_OK;
 }
 
 } // namespace
 
+bool PngEncodedInParts(int width, int height) {
+    const size_t rows =
+        StripEncoder::RowsPerStrip(size_t(std::max(width, 0)) * 3, PngSettings().stripBytes);
+    return size_t(std::max(height, 0)) > rows;
+}
+
 int EncodePngImage(const QImage& image, std::vector<uint8_t>& out, const PngSettings& settings) {
-    std::unique_ptr<PngWrite> w(new (std::nothrow) PngWrite);
-    if (!w) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
-    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, IgnoreWarning);
-    if (w->png) {
-        w->info = png_create_info_struct(w->png);
-    }
-    if (!w->png || !w->info) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
-    std::vector<uint8_t> data;
-    w->out = &data;
-    int status = Encode(*w, image, settings);
-    if (status != IMAGING_OK) {
-        return status;
+    if (image.isNull() ||
+        (image.format() != QImage::Format_RGB888 && image.format() != QImage::Format_Grayscale8)) {
+        return IMAGING_INVALID_PARAMETER;
     }
     try {
-        data.shrink_to_fit();
+        return Encode(image, out, settings);
     } catch (const std::bad_alloc&) {
         return IMAGING_OUT_OF_MEMORY;
     }
-    out = std::move(data);
-    return IMAGING_OK;
 }
 
 } // namespace imaging

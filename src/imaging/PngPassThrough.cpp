@@ -80,9 +80,7 @@ class PixelStreamCheck {
 
 } // namespace
 
-PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
-    const uint8_t* bytes = data.data();
-    const size_t size = data.size();
+PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t size) {
     if (size < kSignature.size() + kChunkFrame + 13 ||
         std::memcmp(bytes, kSignature.data(), kSignature.size()) != 0 ||
         ReadBigEndian32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
@@ -91,31 +89,33 @@ PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
     const uint32_t width = ReadBigEndian32(bytes + 16);
     const uint32_t height = ReadBigEndian32(bytes + 20);
     const uint8_t bitDepth = bytes[24];
-    const uint8_t colourType = bytes[25];
     // Compression method, filter method and interlacing.
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || bitDepth != 8 ||
         bytes[26] != 0 || bytes[27] != 0 || bytes[28] != 0) {
         return PngPassThroughColour::None;
     }
-    PngPassThroughColour colour = PngPassThroughColour::None;
-    uint64_t samples = 0;
-    switch (colourType) {
+    switch (bytes[25]) {
     case 0:
-        colour = PngPassThroughColour::Grey;
-        samples = 1;
-        break;
+        return PngPassThroughColour::Grey;
     case 2:
-        colour = PngPassThroughColour::Rgb;
-        samples = 3;
-        break;
+        return PngPassThroughColour::Rgb;
     case 3:
-        colour = PngPassThroughColour::Palette;
-        samples = 1;
-        break;
+        return PngPassThroughColour::Palette;
     default:
         return PngPassThroughColour::None; // alpha
     }
+}
 
+PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
+    const uint8_t* bytes = data.data();
+    const size_t size = data.size();
+    const PngPassThroughColour colour = PngHeaderPassThroughColour(bytes, size);
+    if (colour == PngPassThroughColour::None) {
+        return colour;
+    }
+    const uint32_t width = ReadBigEndian32(bytes + 16);
+    const uint32_t height = ReadBigEndian32(bytes + 20);
+    const uint64_t samples = colour == PngPassThroughColour::Rgb ? 3 : 1;
     PixelStreamCheck pixels(height, 1 + uint64_t(width) * samples);
     bool paletteSeen = false;
     bool pixelsSeen = false;

@@ -26,6 +26,10 @@ enum class PngPassThroughColour {
 // otherwise, for a file that must be decoded (or is damaged).
 PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data);
 
+// The colour by the signature and the header chunk alone, the first 33
+// bytes of the file: None when they rule out that the pixels pass through.
+PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t size);
+
 // True when the file at path is a regular file whose PNG chunks lie one after
 // the other within it up to an end chunk: a file cut short is found from the
 // chunk headers alone, without reading the pixels.

@@ -6,6 +6,7 @@
 #include "imaging/PngEncoder.h"
 
 #include <algorithm>
+#include <new>
 
 namespace imaging {
 
@@ -43,31 +44,49 @@ int ComposeOnWhite(const QImage& source, QImage& out) {
     return IMAGING_OK;
 }
 
+void ReleaseHeldImage(void* held) {
+    delete static_cast<QImage*>(held);
+}
+
 // The colours (white where fully transparent) and the alpha of an image;
-// a null alpha when every pixel is opaque.
-int SplitAlpha(const QImage& source, QImage& colour, QImage& alpha) {
-    const QImage straight = ConvertedInStrips(source, QImage::Format_ARGB32);
-    QImage rgb(source.size(), QImage::Format_RGB888);
-    QImage mask(source.size(), QImage::Format_Grayscale8);
-    if (straight.isNull() || rgb.isNull() || mask.isNull()) {
+// a null alpha when every pixel is opaque. The colours take the memory of
+// the image's 32-bit copy, which is the image itself when it has straight
+// alpha and is held nowhere else: beside it only the alpha is made.
+int SplitAlpha(QImage source, QImage& colour, QImage& alpha) {
+    QImage straight = ConvertedInStrips(source, QImage::Format_ARGB32);
+    source = QImage();
+    QImage mask(straight.size(), QImage::Format_Grayscale8);
+    if (straight.isNull() || mask.isNull()) {
         return IMAGING_OUT_OF_MEMORY;
     }
+    const int width = straight.width();
+    const int height = straight.height();
+    const qsizetype stride = straight.bytesPerLine();
+    auto* held = new (std::nothrow) QImage(std::move(straight));
+    if (!held) {
+        return IMAGING_OUT_OF_MEMORY;
+    }
+    uchar* bits = held->bits(); // detaches: the rows are this image's own
     bool opaque = true;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
-        uchar* out = rgb.scanLine(y);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = bits + y * stride;
+        const auto* in = reinterpret_cast<const QRgb*>(line);
         uchar* a = mask.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x, out += 3) {
-            const int level = qAlpha(in[x]);
+        // Pixel x is read before its three bytes are written, which lie
+        // below pixel x + 1: the row is rewritten in its own place.
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = in[x];
+            const int level = qAlpha(pixel);
             opaque = opaque && level == 255;
             a[x] = static_cast<uchar>(level);
             const bool clear = level == 0;
-            out[0] = clear ? 255 : static_cast<uchar>(qRed(in[x]));
-            out[1] = clear ? 255 : static_cast<uchar>(qGreen(in[x]));
-            out[2] = clear ? 255 : static_cast<uchar>(qBlue(in[x]));
+            uchar* out = line + 3 * x;
+            out[0] = clear ? 255 : static_cast<uchar>(qRed(pixel));
+            out[1] = clear ? 255 : static_cast<uchar>(qGreen(pixel));
+            out[2] = clear ? 255 : static_cast<uchar>(qBlue(pixel));
         }
     }
-    colour = std::move(rgb);
+    colour = QImage(bits, width, height, stride, QImage::Format_RGB888, ReleaseHeldImage, held);
     alpha = opaque ? QImage() : std::move(mask);
     return IMAGING_OK;
 }
@@ -103,14 +122,18 @@ int RedrawImageOnPaper(ImageBitmap& bitmap, int mode, QImage& alpha) {
     if (status != IMAGING_OK) {
         return status;
     }
-    const QImage& source = bitmap.image();
-    if (!source.hasAlphaChannel()) {
+    if (!bitmap.image().hasAlphaChannel()) {
         return RedrawImage24(bitmap, 24);
     }
     QImage colour;
     QImage mask;
-    status = mode == TRANSPARENCY_WHITE ? ComposeOnWhite(source, colour)
-                                        : SplitAlpha(source, colour, mask);
+    if (mode == TRANSPARENCY_WHITE) {
+        status = ComposeOnWhite(bitmap.image(), colour);
+    } else {
+        // The pixels leave the bitmap, so that the colours can take their
+        // memory.
+        status = SplitAlpha(bitmap.takeImage(), colour, mask);
+    }
     if (status != IMAGING_OK) {
         return status;
     }
@@ -164,7 +187,7 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
     }
     QImage scaledColour;
     QImage scaledAlpha;
-    status = SplitAlpha(scaled, scaledColour, scaledAlpha);
+    status = SplitAlpha(std::move(scaled), scaledColour, scaledAlpha);
     if (status != IMAGING_OK) {
         return status;
     }

@@ -9,6 +9,8 @@
 #include "buildjob/BuildJob.h"
 #include "buildjob/BuildProgress.h"
 #include "buildjob/PreparationQueue.h"
+#include "imaging/ParallelParts.h"
+#include "imaging/PngEncoder.h"
 #include "imaging/PngPassThrough.h"
 #include "pdfwriter/PdfTesting.h"
 #include "platform/UserMessages.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -86,6 +89,23 @@ QImage NoiseImage(int width, int height, uint32_t seed, QImage::Format format) {
         }
     }
     return format == QImage::Format_RGB888 ? image : image.convertToFormat(format);
+}
+
+// Gradients with some noise, as photos and artwork have: compressible, yet
+// with rows that differ.
+QImage GradientImage(int width, int height, uint32_t seed) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* rgb = image.scanLine(y);
+        for (int x = 0; x < width; ++x, rgb += 3) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int(seed >> 29);
+            rgb[0] = uchar((x * 255 / width + noise) & 0xFF);
+            rgb[1] = uchar((y / 7 + noise) & 0xFF);
+            rgb[2] = uchar(((x + y) / 3) & 0xFF);
+        }
+    }
+    return image;
 }
 
 // The IDAT data of a PNG file, joined in chunk order.
@@ -272,7 +292,10 @@ TEST(PreparationQueue, PagesBeyondTheBudgetRunOneAtATime) {
             --running;
             return PreparedPage();
         },
-        [](size_t) { return int64_t(600); }, 8, 12, 1000);
+        [](size_t) {
+            return PreparationCost{600, false};
+        },
+        8, 12, 1000);
     for (size_t index = 0; index < 12; ++index) {
         queue.take(index);
     }
@@ -301,9 +324,9 @@ TEST(PreparationQueue, TheCostliestPageStartsFirstOnceAllAreMeasured) {
             [](size_t index) {
                 if (index == 6) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    return int64_t(1000);
+                    return PreparationCost{1000, false};
                 }
-                return int64_t(index);
+                return PreparationCost{int64_t(index), false};
             },
             4, 8, 0);
         for (size_t index = 0; index < 8; ++index) {
@@ -313,6 +336,143 @@ TEST(PreparationQueue, TheCostliestPageStartsFirstOnceAllAreMeasured) {
     // The three workers start at once: 6 is among their first pages.
     ASSERT_GE(started.size(), 3u);
     EXPECT_NE(std::find(started.begin(), started.begin() + 3, 6u), started.begin() + 3);
+}
+
+// A page's parts are run by the threads that have no page of their own in
+// hand, each part once; with one thread, all on it.
+TEST(PreparationQueue, ThreadsTakeOnThePartsOfPagesInHand) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::mutex mutex;
+        std::multiset<size_t> partsRun;
+        std::set<std::thread::id> partThreads;
+        const size_t pages = 6;
+        const size_t partsPerPage = 40;
+        {
+            PreparationQueue queue(
+                pages,
+                [&](size_t index) {
+                    imaging::RunParts(partsPerPage, [&](size_t part) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(300));
+                        const std::lock_guard lock(mutex);
+                        partsRun.insert(index * partsPerPage + part);
+                        partThreads.insert(std::this_thread::get_id());
+                    });
+                    PreparedPage page;
+                    page.sourceSize = int64_t(index);
+                    return page;
+                },
+                [](size_t) {
+                    return PreparationCost{100, true};
+                },
+                threads, PreparationQueue::Lookahead(threads), 0);
+            for (size_t index = 0; index < pages; ++index) {
+                EXPECT_EQ(queue.take(index).page.sourceSize, int64_t(index));
+            }
+        }
+        EXPECT_EQ(partsRun.size(), pages * partsPerPage);
+        EXPECT_EQ(std::set<size_t>(partsRun.begin(), partsRun.end()).size(), partsRun.size());
+        if (threads == 1) {
+            EXPECT_EQ(partThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+        } else {
+            EXPECT_GT(partThreads.size(), 1u);
+            EXPECT_LE(partThreads.size(), size_t(threads));
+        }
+    }
+}
+
+// Pages compressed in parts run together only while they cost no more than
+// two and a half of the costliest: two large ones, or one with small ones;
+// other pages are not held back by them.
+TEST(PreparationQueue, PagesInPartsShareWhatTheLargestCosts) {
+    struct Case {
+        const char* name;
+        std::vector<PreparationCost> costs;
+        int64_t mostCost; // of the pages in parts the workers run at once
+    };
+    const std::vector<PreparationCost> large(10, PreparationCost{100, true});
+    std::vector<PreparationCost> mixed(12, PreparationCost{20, true});
+    mixed[0] = mixed[5] = PreparationCost{100, true};
+    for (const Case& c : {Case{"large", large, 200}, Case{"mixed", mixed, 240}}) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        int64_t running = 0;
+        int64_t mostRunning = 0;
+        const auto costs = c.costs;
+        const std::thread::id taker = std::this_thread::get_id();
+        PreparationQueue queue(
+            costs.size(),
+            [&](size_t index) {
+                // The taker makes a page no worker has begun, whatever the
+                // others cost: the workers make room for it, not it for them.
+                const int64_t cost = std::this_thread::get_id() == taker ? 0 : costs[index].bytes;
+                {
+                    const std::lock_guard lock(mutex);
+                    running += cost;
+                    mostRunning = std::max(mostRunning, running);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                const std::lock_guard lock(mutex);
+                running -= cost;
+                return PreparedPage();
+            },
+            [&](size_t index) { return costs[index]; }, 8, costs.size(), 0);
+        for (size_t index = 0; index < costs.size(); ++index) {
+            queue.take(index);
+        }
+        EXPECT_LE(mostRunning, c.mostCost);
+    }
+
+    // Pages not in parts run beside each other: the first waits for a second.
+    std::mutex mutex;
+    std::condition_variable started;
+    int begun = 0;
+    bool metAnother = false;
+    PreparationQueue queue(
+        4,
+        [&](size_t index) {
+            std::unique_lock lock(mutex);
+            ++begun;
+            started.notify_all();
+            if (index == 0) {
+                metAnother =
+                    started.wait_for(lock, std::chrono::seconds(20), [&] { return begun >= 2; });
+            }
+            return PreparedPage();
+        },
+        [](size_t) {
+            return PreparationCost{100, false};
+        },
+        4, 4, 0);
+    for (size_t index = 0; index < 4; ++index) {
+        queue.take(index);
+    }
+    EXPECT_TRUE(metAnother);
+}
+
+// Pages prepared but not taken yet hold their data: they count against the
+// budget, so that the workers do not run far ahead of a slow first page.
+TEST(PreparationQueue, PagesWaitingToBeTakenCountAgainstTheBudget) {
+    std::atomic<int> prepared{0};
+    PreparationQueue queue(
+        12,
+        [&](size_t) {
+            ++prepared;
+            PreparedPage page;
+            page.data.assign(400, 1);
+            return page;
+        },
+        [](size_t) {
+            return PreparationCost{400, false};
+        },
+        8, 12, 1000);
+    // Two fit at first; once they are done their 800 bytes leave no room.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(prepared.load(), 2);
+    for (size_t index = 0; index < 12; ++index) {
+        EXPECT_EQ(queue.take(index).page.data.size(), 400u);
+    }
+    EXPECT_EQ(prepared.load(), 12);
 }
 
 // Lossless pages of opaque 8-bit PNGs carry the file's compressed pixels as
@@ -378,6 +538,60 @@ TEST_F(ParallelBuildTest, PngDataThatNeedsWorkIsEncodedAnew) {
         EXPECT_EQ(images[0].filter, c.filter);
         EXPECT_NE(images[0].data, PixelStream(ReadFile(c.path)));
     }
+}
+
+// Tall pages compressed in strips that all threads take on, a soft mask
+// among them: the same file as from one thread, and pages that show exactly
+// the source pixels.
+TEST_F(ParallelBuildTest, PagesCompressedInStripsKeepTheirPixels) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm, PdfTool::Mutool);
+    settings.JpgCompression = 0;
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 2400;
+    ASSERT_TRUE(imaging::PngEncodedInParts(kWidth, kHeight));
+    // 16-bit samples: decoded and compressed anew, though opaque.
+    const QImage deep = GradientImage(kWidth, kHeight, 11).convertToFormat(QImage::Format_RGBX64);
+    // Alpha falling from opaque at the top to clear at the bottom, a clear
+    // band in the middle.
+    QImage translucent = GradientImage(kWidth, kHeight, 12).convertToFormat(QImage::Format_ARGB32);
+    QByteArray levels;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(translucent.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const int level = std::abs(y - kHeight / 2) < 100 ? 0 : 255 - y * 255 / (kHeight - 1);
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), level);
+            levels.append(char(level));
+        }
+    }
+    const QStringList paths = {Write("deep.png", deep), Write("translucent.png", translucent)};
+
+    ASSERT_EQ(Build(paths, 1), 1);
+    const QByteArray oneThread = ReadFile(pdf);
+    ASSERT_EQ(Build(paths, 6), 1);
+    const QByteArray bytes = ReadFile(pdf);
+    EXPECT_TRUE(bytes == oneThread) << "the PDF differs with 6 threads";
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+
+    const QImage source = QImage(paths[0]).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(RenderPageUnsmoothed(pdf, 1), source);
+    EXPECT_EQ(RenderPageSampled(pdf, 1), source);
+
+    // The colours (white where clear) and the alpha, to the byte.
+    const std::vector<PdfImageObject> images = ImageObjects(bytes);
+    ASSERT_EQ(images.size(), 3u);
+    QByteArray colours;
+    const QImage straight = QImage(paths[1]).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const bool clear = qAlpha(line[x]) == 0;
+            colours.append(char(clear ? 255 : qRed(line[x])));
+            colours.append(char(clear ? 255 : qGreen(line[x])));
+            colours.append(char(clear ? 255 : qBlue(line[x])));
+        }
+    }
+    EXPECT_TRUE(DecodedStream(pdf, images[1].number) == colours);
+    EXPECT_TRUE(DecodedStream(pdf, images[2].number) == levels);
 }
 
 // The structure check takes only whole, opaque 8-bit files.
