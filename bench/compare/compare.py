@@ -73,14 +73,14 @@ WINDOW_ADD_SECTION = [
     "holding the defaults (`Preprocessing=1`: each file is probed and gets its preview as it is added), drops "
     "the folder on the list and waits until the 1,000 rows are there with their previews and the window takes "
     "commands again. A 16 ms timer on the GUI thread shows how long that thread was held at a time, and the "
-    "paint events show that the windows kept being drawn. Four runs each on 2026-12-21, the shared machine's "
-    "load average about 7:",
+    "paint events show that the windows kept being drawn. Two runs each on 2026-12-21, the machine otherwise "
+    "idle:",
     "",
     "| cores (`nproc`) | drop to the last row | window free again | CPU time | of it GUI thread "
     "| longest gap between ticks | 99th percentile |",
     "|---|---|---|---|---|---|---|",
-    "| 15 | 3.0-3.2 s | 3.3-3.5 s | 17-18 s | 0.4 s | 41-48 ms | 36-48 ms |",
-    "| 2 | 8.2-9.9 s | 8.5-10.2 s | 16-19 s | 1.0-1.3 s | 34-44 ms | 32-33 ms |",
+    "| 15 | 2.8-2.9 s | 3.1-3.2 s | 17 s | 0.4 s | 41-49 ms | 40-41 ms |",
+    "| 2 | 8.2-8.7 s | 8.5-9.0 s | 16-17 s | 1.0-1.1 s | 37-39 ms | 32-33 ms |",
     "",
     "The window is free again 250 ms after the last row, the time the full progress bar stays up. The 24 "
     "progressive JPEGs take about a third of the CPU time (5.3 s): a preview of one reads all its scans. "
@@ -90,6 +90,35 @@ WINDOW_ADD_SECTION = [
     "",
 ]
 
+
+# Measured by hand (the programs beside duzere-cli use one core each, so their figures in the run
+# hold on 2 cores too); keep in step with a new run.
+TWO_CORES_SECTION = [
+    "## On 2 cores",
+    "",
+    "duzere-cli again under `taskset -c 0,1` (2 cores as `nproc` counts them, so one thread for the pages "
+    "beside the main one), two runs of each job on the same files on 2026-12-21. img2pdf, mutool convert and "
+    "Pillow use one core whatever the machine has, so the run's figures for them stand; the floor of one "
+    "djpeg | cjpeg per core was run again with 2 at once, and mutool convert again under the same taskset.",
+    "",
+    "| job | duzere-cli on 2 cores | peak MiB | beside | × on 2 cores | × on 15 cores (the run) |",
+    "|---|---:|---:|---|---:|---:|",
+    "| jpeg-pass | 0.09 s | 19 | mutool convert 0.14-0.15 s; img2pdf 0.82 s | 1.6; 9.1 | 1.6; 7.5 |",
+    "| jpeg-pass-300 | 0.18 s | 19 | mutool convert 0.28 s | 1.6 | 0.85 (0.18-0.20 s in runs of "
+    "its own: 1.4-1.6) |",
+    "| jpeg-q90 | 2.66-2.69 s | 125-133 | Pillow 4.37 s; floor, 2 at once 2.50 s | 1.6; 0.93 | 4.2; 0.98 |",
+    "| jpeg-q90-300 | 3.15-3.25 s | 22-23 | Pillow 8.57 s | 2.7 | 13.2 |",
+    "| png-lossless | 8.56-8.95 s | 115 | mutool convert 20.54 s; img2pdf 22.62 s | 2.4; 2.6 | 11.7; 12.9 |",
+    "| png-opaque-lossless | 0.99-1.04 s | 37 | img2pdf 2.88 s | 2.8 | 6.7 |",
+    "| adding 1,000 photos in the window | 8.5-9.0 s | | | | (3.1-3.2 s on 15 cores) |",
+    "",
+    "What shrinks is what the cores do: re-encoding, lossless compression and the previews of a drop run in "
+    "parallel, so their lead over the one-core programs falls with the core count, to 1.6-2.8 times on 2 cores; "
+    "against the floor of one process per core duzere-cli stays level. Pass-through keeps its lead: it is "
+    "bound by copying the files into the PDF, which takes one core on any machine. Peak memory stays below "
+    "every other program's on every job.",
+    "",
+]
 
 class Job:
     def __init__(self, key, title, source, mode, count=None, scaling=False):
@@ -634,6 +663,7 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
         lines += [f"### {job.key}: {job.title}", "", f"Input: {DescribeSet(sets, job.source, job.count)}. {job.remark}", ""]
         lines += [JobTable(job, tools, results[job.key]), ""]
     lines += WINDOW_ADD_SECTION
+    lines += TWO_CORES_SECTION
     lines += [
         "## The corpus",
         "",
