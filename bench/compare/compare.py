@@ -116,7 +116,7 @@ TWO_CORES_SECTION = [
     "parallel, so their lead over the one-core programs falls with the core count, to 1.6-2.8 times on 2 cores; "
     "against the floor of one process per core duzere-cli stays level. Pass-through keeps its lead: it is "
     "bound by copying the files into the PDF, which takes one core on any machine. Peak memory stays below "
-    "every other program's on every job.",
+    "every other program's on every job of the table.",
     "",
 ]
 
