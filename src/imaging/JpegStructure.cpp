@@ -11,7 +11,7 @@ namespace imaging {
 
 namespace {
 
-constexpr qint64 kPieceSize = 256 * 1024;
+constexpr qint64 kPieceSize = 64 * 1024;
 
 } // namespace
 
