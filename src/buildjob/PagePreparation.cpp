@@ -99,10 +99,14 @@ bool TakePngAsStored(const std::string& path, PreparedPage& page) {
 
 } // namespace
 
+bool ScalesImage(int width, const PageImageOptions& options) {
+    return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+}
+
 bool ReencodesJpegRowByRow(int width, int height, int orientation,
                            const PageImageOptions& options) {
     using namespace imaging;
-    const bool scaled = options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+    const bool scaled = ScalesImage(width, options);
     // An unknown transparency mode is refused by the whole-image way.
     const bool knownTransparencyMode = options.transparencyMode == TRANSPARENCY_BLACK ||
                                        options.transparencyMode == TRANSPARENCY_WHITE ||
@@ -179,7 +183,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
 
     int pageWidth = width;
     int pageHeight = height;
-    const bool scaled = options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+    const bool scaled = ScalesImage(width, options);
     if (scaled) {
         const double factor = static_cast<double>(options.imageScaling) / 100.0;
         // A side reduced below one pixel keeps one: no image may vanish.

@@ -64,6 +64,9 @@ struct PreparedPage {
 // The encoder quality of the JpgQuality setting 1..10.
 int JpegQualityForSetting(int64_t jpgQuality);
 
+// Whether an image this wide (upright) is scaled down on its page.
+bool ScalesImage(int width, const PageImageOptions& options);
+
 // Whether the page of a JPEG of this size and orientation (as applied) is
 // re-encoded with its rows going straight from the decoder to the encoder:
 // it is neither passed through, scaled, turned nor too large for JPEG.

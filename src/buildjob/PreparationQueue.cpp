@@ -157,6 +157,14 @@ bool PreparationQueue::runOnePart(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
+void PreparationQueue::record(size_t index, const PreparationCost& cost) {
+    m_costs[index] = cost.bytes;
+    m_inParts[index] = cost.inParts;
+    if (cost.inParts) {
+        m_largestInParts = std::max(m_largestInParts, cost.bytes);
+    }
+}
+
 void PreparationQueue::runWorker() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -188,11 +196,7 @@ void PreparationQueue::runWorker() {
             lock.unlock();
             const PreparationCost cost = measure(unmeasured);
             lock.lock();
-            m_costs[unmeasured] = cost.bytes;
-            m_inParts[unmeasured] = cost.inParts;
-            if (cost.inParts) {
-                m_largestInParts = std::max(m_largestInParts, cost.bytes);
-            }
+            record(unmeasured, cost);
             m_changed.notify_all();
             continue;
         }
@@ -246,11 +250,7 @@ PreparationQueue::Result PreparationQueue::take(size_t index) {
             lock.unlock();
             const PreparationCost measured = measure(index);
             lock.lock();
-            m_costs[index] = measured.bytes;
-            m_inParts[index] = measured.inParts;
-            if (measured.inParts) {
-                m_largestInParts = std::max(m_largestInParts, measured.bytes);
-            }
+            record(index, measured);
         }
         const PreparationCost cost = begin(index);
         lock.unlock();
@@ -294,7 +294,7 @@ PreparationCost EstimatedPreparation(const QString& path, const PageImageOptions
         cost.bytes = file.size();
         return cost;
     }
-    const bool scaled = options.imageScaling < 100 && header.width > options.resizeOnlyIfWider;
+    const bool scaled = ScalesImage(header.width, options);
     // A PNG whose header lets its pixels go in as stored is read, not decoded
     // (should the rest of the file rule that out, one page costs more than
     // counted).

@@ -101,6 +101,8 @@ class PreparationQueue {
     void runWorker();
     Result prepare(size_t index);
     PreparationCost measure(size_t index) const;
+    // Keeps the measured cost of a page; the lock is held.
+    void record(size_t index, const PreparationCost& cost);
     void runParts(size_t page, size_t count, const std::function<void(size_t)>& part);
     // Runs one part not begun of the earliest page that has one, the lock
     // released meanwhile; false when there is none.

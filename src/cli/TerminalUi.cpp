@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <chrono>
-#include <thread>
 
 #include <csignal>
 #include <cstdlib>
@@ -225,10 +223,6 @@ void TerminalUi::printSkipped(const QStringList& paths, const QStringList& notes
                 (note.isEmpty() ? SkipReason(path) : note) + '\n';
     }
     print(text);
-}
-
-void TerminalUi::WaitForProbe() {
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 void TerminalUi::ShowSkippedFiles(const QStringList& paths) {

@@ -68,8 +68,6 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     void ShowSkippedFilesWithNotes(const QStringList& paths, const QStringList& notes) override;
     // No window shows a preview: the files' headers are all the list needs.
     bool WantsPreviews() const override { return false; }
-    // No window to paint: the next probe is looked for again at once.
-    void WaitForProbe() override;
 
     // UserMessages
     MessageAnswer ShowMessage(const QString& text, MessageIcon icon,

@@ -56,7 +56,6 @@ class PdfHeldFile {
 
     int descriptor() const { return m_descriptor; }
     const std::string& path() const { return m_path; }
-    int64_t size() const { return m_size; }
     // The file still has the length and modification time it had when it
     // was taken.
     bool unchanged() const;

@@ -299,8 +299,10 @@ constexpr int kImageFileChanged = -2;
 int ipf_WriteStreamObject(PdfOutputFile& file, const std::string& head, PdfDataBlock& data,
                           const std::string& tail) {
     int code = ipf_WriteText(file, head);
+    if (code != 0) {
+        // Nothing further is written; the block goes below all the same.
 #ifdef DUZERE_PDF_POSIX_FILES
-    if (code == 0 && data.heldFile) {
+    } else if (data.heldFile) {
         const PdfHeldFile& held = *data.heldFile;
         if (held.unchanged()) {
             code = file.copyFrom(held.descriptor(), data.heldOffset, data.size);
@@ -308,15 +310,12 @@ int ipf_WriteStreamObject(PdfOutputFile& file, const std::string& head, PdfDataB
             ipf_Document().errorFile = held.path();
             code = kImageFileChanged;
         }
-        data.release();
-        return code == 0 ? ipf_WriteText(file, tail) : code;
-    }
 #endif
-    if (code == 0 && data.spoolOffset >= 0) {
+    } else if (data.spoolOffset >= 0) {
         PdfSpool& spool = *ipf_Document().spool;
         code = file.copyFrom(spool.descriptor(), data.spoolOffset, data.size);
         spool.release(data.spoolOffset, data.size);
-    } else if (code == 0) {
+    } else {
         code = ipf_WriteBuffer(file, data.bytes.get(), data.size);
     }
     data.release();
