@@ -218,10 +218,13 @@ case_ undecodable-input 3 1 quad.png -- "$f/$(printf 'bad\xff.jpg')" "$f/quad.pn
 case_ backslash-name 0 1 'back\\slash.png' -- "$f/back\\slash.png"
 case_ nested-folders 0 1 quad.png -- --set EnableSubFolders=1 "$f/nested"
 
-# Permissions, as a user without privileges (the tests may run as root).
+# Permissions, as a user without privileges (the tests may run as root). That
+# user must reach the work folder, which a build below a private folder (one
+# made by mktemp -d, say) does not let it.
+chmod -R a+rX "$work" 2> /dev/null
 if command -v setpriv > /dev/null && [ "$(id -u)" -eq 0 ] &&
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" --version > /dev/null 2>&1; then
-    chmod -R a+rX "$work" 2> /dev/null
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" --version > /dev/null 2>&1 &&
+    setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$f/quad.png" 2> /dev/null; then
     chmod 000 "$f/locked.ini" "$f/album/locked"
     prefix=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     case_ unreadable-settings 2 0 -- --settings "$f/locked.ini" "$f/quad.png"
@@ -232,7 +235,7 @@ if command -v setpriv > /dev/null && [ "$(id -u)" -eq 0 ] &&
     }
     prefix=()
 else
-    echo "hostile: no unprivileged user to run as; the permission cases are left out"
+    echo "hostile: no unprivileged user that reaches $work; the permission cases are left out"
 fi
 
 echo "hostile inputs: $passed passed, $failed failed"
