@@ -72,3 +72,7 @@ quad -alpha set -channel A -fx "i<100?1:(j<50?1:0)" +channel -strip alpha.gif
 
 # An arithmetic-coded JPEG, which a PDF cannot hold as it is.
 jpegtran -arithmetic -outfile arith.jpg quad.jpg
+
+# A photo-like picture of 640 x 480 pixels, whose JPEG data is large enough
+# that a decoder meets damage only after the encoder fed by it has written much.
+"$im" -size 640x480 -seed 3 plasma:orange-navy -strip -sampling-factor 2x2 -quality 70 photo.jpg
