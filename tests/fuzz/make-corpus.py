@@ -2,6 +2,7 @@
 """Regenerates the fuzzers' committed corpora under corpus/<fuzzer>/.
 
 Each corpus is a few dozen small inputs: seeds from tests/data/imaging and
+tests/data/e2e (the 640 x 480 photo among them, also damaged and cut short) and
 hand-made edge cases, among them every input that fuzzing once found to fail.
 The test suite replays them (CorpusReplay.cpp); the fuzzers start from them.
 Run: python3 tests/fuzz/make-corpus.py
@@ -14,6 +15,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 IMAGING = HERE.parent / "data" / "imaging"
+E2E = HERE.parent / "data" / "e2e"
 CORPUS = HERE / "corpus"
 
 
@@ -30,7 +32,14 @@ def seed(fuzzer, name):
 
 
 def fixture(name):
-    return (IMAGING / name).read_bytes()
+    """A committed fixture of tests/data/imaging, else of tests/data/e2e."""
+    folder = IMAGING if (IMAGING / name).exists() else E2E
+    return (folder / name).read_bytes()
+
+
+def seeds(fuzzer, names, prefix=b""):
+    for name in names:
+        write(fuzzer, name, prefix + fixture(name))
 
 
 def le16(v):
@@ -191,6 +200,166 @@ def png_chunk_corpus():
 
 
 
+def segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg_scan_start(jpeg):
+    """The offset of the first entropy-coded byte: just after the first scan header."""
+    at = 2
+    while True:
+        marker, length = jpeg[at + 1], struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        at += 2 + length
+        if marker == 0xDA:
+            return at
+
+
+def damaged_photos():
+    """Name and bytes of the 640 x 480 photo, of copies with a few entropy-coded
+    bytes changed, and of copies cut at 25, 50 and 90 %."""
+    jpeg = fixture("photo.jpg")
+    start = jpeg_scan_start(jpeg)
+    entropy = len(jpeg) - 2 - start
+    changed = bytearray(jpeg)
+    for fraction in (0.2, 0.45, 0.7):
+        at = start + int(entropy * fraction)
+        # Never a new marker: 0xFF would end the entropy-coded data.
+        changed[at] = (changed[at] ^ 0x5A) if changed[at] ^ 0x5A != 0xFF else 0x00
+    zeroed = bytearray(jpeg)
+    at = start + entropy // 3
+    zeroed[at:at + 16] = bytes(16)
+    out = [("photo.jpg", jpeg), ("photo-bytes-changed.jpg", bytes(changed)),
+           ("photo-bytes-zeroed.jpg", bytes(zeroed))]
+    for percent in (25, 50, 90):
+        out.append((f"photo-cut-{percent}.jpg", jpeg[:len(jpeg) * percent // 100]))
+    return out
+
+
+JPEG_SEEDS = ["jpeg-baseline.jpg", "jpeg-progressive.jpg", "jpeg-grey.jpg",
+              "jpeg-cmyk-adobe.jpg", "orientation-6.jpg", "arith.jpg"]
+
+
+def jpeg_structure_corpus():
+    fuzzer = "jpeg_structure_fuzzer"
+    seeds(fuzzer, JPEG_SEEDS)
+    for name, data in damaged_photos():
+        write(fuzzer, name, data)
+    frame = segment(0xC0, b"\x08\x00\x01\x00\x01\x01\x01\x11\x00")
+    scan = segment(0xDA, b"\x01\x01\x00\x00\x3F\x00")
+    write(fuzzer, "soi-only.jpg", b"\xFF\xD8")
+    write(fuzzer, "minimal.jpg", b"\xFF\xD8" + frame + scan + b"\x12\x34\xFF\xD9")
+    write(fuzzer, "end-without-frame.jpg", b"\xFF\xD8\xFF\xD9")
+    write(fuzzer, "end-without-scan.jpg", b"\xFF\xD8" + frame + b"\xFF\xD9")
+    write(fuzzer, "scan-before-frame.jpg", b"\xFF\xD8" + scan + frame + b"\x00\xFF\xD9")
+    write(fuzzer, "length-zero.jpg", b"\xFF\xD8\xFF\xE0\x00\x00" + frame + scan + b"\xFF\xD9")
+    write(fuzzer, "length-one.jpg", b"\xFF\xD8\xFF\xE0\x00\x01" + frame + scan + b"\xFF\xD9")
+    write(fuzzer, "segment-past-end.jpg", b"\xFF\xD8" + frame + b"\xFF\xE1\xFF\xFFExif")
+    write(fuzzer, "fill-bytes.jpg",
+          b"\xFF\xD8\xFF\xFF\xFF" + frame + b"\xFF\xFF" + scan + b"\x01\xFF\xFF\xFF\xD9")
+    # Stuffed zeros, restart markers and a marker without a segment inside the
+    # entropy-coded data, then a second scan.
+    write(fuzzer, "entropy-markers.jpg",
+          b"\xFF\xD8" + frame + scan + b"\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xD7\xFF\x01" +
+          segment(0xC4, b"\x00" * 17) + scan + b"\x78\xFF\xD9")
+    write(fuzzer, "second-start.jpg", b"\xFF\xD8" + frame + b"\xFF\xD8" + scan + b"\xFF\xD9")
+    write(fuzzer, "marker-zero.jpg", b"\xFF\xD8" + frame + b"\xFF\x00" + scan + b"\xFF\xD9")
+    write(fuzzer, "junk-after-end.jpg",
+          b"\xFF\xD8" + frame + scan + b"\xFF\xD9" + b"\xFF\x00junk\xFF")
+    write(fuzzer, "ends-in-ff.jpg", b"\xFF\xD8" + frame + scan + b"\x12\xFF")
+    write(fuzzer, "no-start.jpg", b"\xFF\xE0" + frame + scan + b"\xFF\xD9")
+    write(fuzzer, "empty.jpg", b"")
+
+
+def png_pass_through_corpus():
+    fuzzer = "png_pass_through_fuzzer"
+    # They pass: 8-bit truecolour, palette and grey. They do not: interlaced,
+    # alpha, 16 bits, palette transparency.
+    seeds(fuzzer, ["png-rgb8.png", "png-palette.png", "png-grey8.png", "png-interlaced.png",
+                   "png-rgba8.png", "png-rgb16.png", "png-palette-trns.png"])
+    plte = chunk(b"PLTE", b"\xFF\x00\x00\x00\xFF\x00")
+    rows = rgb_rows(4, 2)
+    grey_rows = zlib.compress(b"\0\x10\x20\x30\x40\0\x50\x60\x70\x80", 9)
+    write(fuzzer, "rgb.png", png(4, 2, [chunk(b"IDAT", rows)]))
+    write(fuzzer, "grey.png", png(4, 2, [chunk(b"IDAT", grey_rows)], colour=0))
+    write(fuzzer, "palette.png", png(4, 2, [plte, chunk(b"IDAT", grey_rows)], colour=3))
+    write(fuzzer, "split-data.png",
+          png(4, 2, [chunk(b"IDAT", rows[:5]), chunk(b"IDAT", rows[5:])]))
+    write(fuzzer, "data-around-text.png", png(4, 2, [chunk(b"IDAT", rows[:5]),
+                                                     chunk(b"tEXt", b"Comment\0x"),
+                                                     chunk(b"IDAT", rows[5:])]))
+    write(fuzzer, "text-after-data.png",
+          png(4, 2, [chunk(b"IDAT", rows), chunk(b"tEXt", b"Comment\0x")]))
+    bad_crc = bytearray(png(4, 2, [chunk(b"IDAT", rows)]))
+    bad_crc[-13] ^= 1
+    write(fuzzer, "bad-checksum.png", bytes(bad_crc))
+    write(fuzzer, "no-palette.png", png(4, 2, [chunk(b"IDAT", grey_rows)], colour=3))
+    write(fuzzer, "palette-after-data.png",
+          png(4, 2, [chunk(b"IDAT", grey_rows), plte], colour=3))
+    write(fuzzer, "palette-twice.png", png(4, 2, [plte, plte, chunk(b"IDAT", grey_rows)], colour=3))
+    write(fuzzer, "palette-odd-length.png",
+          png(4, 2, [chunk(b"PLTE", b"\1\2\3\4"), chunk(b"IDAT", grey_rows)], colour=3))
+    write(fuzzer, "transparency.png",
+          png(4, 2, [chunk(b"tRNS", b"\0\0\0\0\0\0"), chunk(b"IDAT", rows)]))
+    write(fuzzer, "filter-five.png",
+          png(2, 1, [chunk(b"IDAT", zlib.compress(b"\5\1\2\3\4\5\6", 9))]))
+    write(fuzzer, "rows-short.png", png(4, 3, [chunk(b"IDAT", rows)]))
+    write(fuzzer, "rows-long.png", png(4, 1, [chunk(b"IDAT", rows)]))
+    write(fuzzer, "after-stream.png", png(4, 2, [chunk(b"IDAT", rows + b"\0\0")]))
+    write(fuzzer, "empty-data-chunk.png", png(4, 2, [chunk(b"IDAT", b""), chunk(b"IDAT", rows)]))
+    write(fuzzer, "no-end.png", png(4, 2, [chunk(b"IDAT", rows)], end=False))
+    write(fuzzer, "junk-after-end.png", png(4, 2, [chunk(b"IDAT", rows)]) + b"junk")
+    write(fuzzer, "widest-claim.png", png(0x7FFFFFFF, 1, [chunk(b"IDAT", rows)]))
+    write(fuzzer, "beyond-widest.png", png(0x80000000, 1, [chunk(b"IDAT", rows)]))
+    write(fuzzer, "zero-width.png", png(0, 2, [chunk(b"IDAT", rows)]))
+    write(fuzzer, "header-only.png", png(4, 2, [], end=False))
+    write(fuzzer, "empty.png", b"")
+
+
+def exif_payload(big_endian, entries, directory=8, magic=42, prefix=b"Exif\0\0", count=None):
+    order = ">" if big_endian else "<"
+    out = prefix + (b"MM" if big_endian else b"II") + struct.pack(order + "HI", magic, directory)
+    out += struct.pack(order + "H", len(entries) if count is None else count)
+    for tag, kind, number, value in entries:
+        packed = struct.pack(order + "HH", value, 0) if kind == 3 else struct.pack(order + "I",
+                                                                                  value)
+        out += struct.pack(order + "HHI", tag, kind, number) + packed
+    return out + struct.pack(order + "I", 0)
+
+
+def app1_payload(jpeg):
+    at = 2
+    while jpeg[at + 1] != 0xE1:
+        at += 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    return jpeg[at + 4:at + 2 + length]
+
+
+def exif_orientation_corpus():
+    fuzzer = "exif_orientation_fuzzer"
+    for v in (1, 6, 7, 8):
+        write(fuzzer, f"from-orientation-{v}.jpg.exif", app1_payload(fixture(f"orientation-{v}.jpg")))
+    width = (0x0100, 3, 1, 640)
+    for big in (False, True):
+        order = "be" if big else "le"
+        write(fuzzer, f"{order}-after-width.exif",
+              exif_payload(big, [width, (0x0112, 3, 1, 5), (0x0101, 3, 1, 480)]))
+        write(fuzzer, f"{order}-value-zero.exif", exif_payload(big, [(0x0112, 3, 1, 0)]))
+        write(fuzzer, f"{order}-value-nine.exif", exif_payload(big, [(0x0112, 3, 1, 9)]))
+    write(fuzzer, "long-type.exif", exif_payload(False, [(0x0112, 4, 1, 6)]))
+    write(fuzzer, "two-values.exif", exif_payload(True, [(0x0112, 3, 2, 6)]))
+    write(fuzzer, "wrong-magic.exif", exif_payload(False, [(0x0112, 3, 1, 6)], magic=43))
+    write(fuzzer, "directory-in-header.exif", exif_payload(False, [(0x0112, 3, 1, 6)], directory=4))
+    write(fuzzer, "directory-past-end.exif",
+          exif_payload(True, [(0x0112, 3, 1, 6)], directory=0xFFFFFFF0))
+    write(fuzzer, "entries-cut.exif",
+          exif_payload(False, [width, (0x0112, 3, 1, 6)], count=0xFFFF)[:-10])
+    write(fuzzer, "many-entries.exif", exif_payload(True, [width] * 300 + [(0x0112, 3, 1, 3)]))
+    write(fuzzer, "no-exif-header.exif", exif_payload(False, [(0x0112, 3, 1, 6)], prefix=b""))
+    write(fuzzer, "odd-order.exif", b"Exif\0\0IM\x2a\0\x08\0\0\0\0\0")
+    write(fuzzer, "header-only.exif", b"Exif\0\0")
+    write(fuzzer, "empty.exif", b"")
+
+
 def settings_corpus():
     fuzzer = "settings_file_fuzzer"
 
@@ -250,3 +419,6 @@ if __name__ == "__main__":
     image_file_corpus()
     png_chunk_corpus()
     settings_corpus()
+    jpeg_structure_corpus()
+    png_pass_through_corpus()
+    exif_orientation_corpus()
