@@ -360,6 +360,88 @@ def exif_orientation_corpus():
     write(fuzzer, "empty.exif", b"")
 
 
+def image_header_corpus():
+    fuzzer = "image_header_fuzzer"
+    seeds(fuzzer, ["jpeg-baseline.jpg", "jpeg-progressive.jpg", "jpeg-cmyk-adobe.jpg",
+                   "orientation-6.jpg", "arith.jpg", "png-rgb8.png", "png-palette.png",
+                   "png-interlaced.png", "png-rgba16.png", "bmp-1bit.bmp", "bmp-24bit.bmp",
+                   "bmp-rle8.bmp", "bmp-32bit.bmp", "tiff-lzw.tif", "tiff-tiled.tif",
+                   "tiff-multipage.tif", "tiff-jpeg.tif", "gif-plain.gif", "gif-animated.gif"])
+    for name, data in damaged_photos():
+        if name != "photo-bytes-zeroed.jpg":
+            write(fuzzer, name, data)
+    jpeg = fixture("jpeg-baseline.jpg")
+    write(fuzzer, "jpeg-huge-claim.jpg", sof_size(jpeg, 60000, 60000))
+    write(fuzzer, "jpeg-zero-height.jpg", sof_size(jpeg, 32, 0))
+    write(fuzzer, "png-cut.png", fixture("png-rgb8.png")[:60])
+    write(fuzzer, "png-huge-claim.png", png(100000, 100000, [chunk(b"IDAT", rgb_rows(1, 1))]))
+    bmp = fixture("bmp-24bit.bmp")
+    write(fuzzer, "bmp-cut.bmp", bmp[:len(bmp) // 2])
+    write(fuzzer, "bmp-lowest.bmp", patch(bmp, 22, struct.pack("<i", -2**31)))
+    write(fuzzer, "bmp-top-down.bmp", patch(bmp, 22, struct.pack("<i", -24)))
+    write(fuzzer, "bmp-rle4-cut.bmp", rle4_bmp()[:-6])
+    write(fuzzer, "gif-huge-screen.gif", gif(65535, 65535, 1))
+    write(fuzzer, "gif-no-image.gif", gif(4, 4, 0))
+    write(fuzzer, "tiff-directory-loop.tif", tiff(1, 1, 8))
+    write(fuzzer, "tiff-strip-past-end.tif", tiff(16, 16, 0, strip=b"\x80" * 100))
+    write(fuzzer, "tiff-big.tif", b"II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0")
+    write(fuzzer, "not-an-image.txt", fixture("not-an-image.txt"))
+
+
+def jpeg_reencode_corpus():
+    fuzzer = "jpeg_reencode_fuzzer"
+    seeds(fuzzer, JPEG_SEEDS + ["cmyk.jpg", "grey.jpg"])
+    for name, data in damaged_photos():
+        write(fuzzer, name, data)
+    jpeg = fixture("jpeg-baseline.jpg")
+    write(fuzzer, "huge-claim.jpg", sof_size(jpeg, 60000, 60000))
+    write(fuzzer, "side-beyond-jpeg.jpg", sof_size(jpeg, 65535, 1))
+    write(fuzzer, "taller-than-stored.jpg", sof_size(jpeg, 32, 40))
+    write(fuzzer, "narrower-than-stored.jpg", sof_size(jpeg, 7, 24))
+    progressive = fixture("jpeg-progressive.jpg")
+    write(fuzzer, "progressive-cut.jpg", progressive[:len(progressive) * 3 // 4])
+
+
+# The options of each mode of the preparation fuzzer, chosen by its first
+# byte: PagePreparationFuzzer.cpp's OptionsOfMode.
+PAGE_MODES = {
+    0: ("reencoded", ["photo.jpg", "photo-bytes-changed.jpg", "photo-cut-50.jpg",
+                      "png-rgba8.png", "gif-transparent.gif", "line.png"]),
+    1: ("passed", ["jpeg-cmyk-adobe.jpg", "photo-cut-90.jpg", "arith.jpg", "png-rgb8.png"]),
+    2: ("passed-by-file", ["jpeg-grey.jpg", "photo-bytes-changed.jpg", "photo-cut-25.jpg"]),
+    3: ("lossless", ["png-rgb8.png", "png-palette.png", "png-interlaced.png", "bmp-24bit.bmp",
+                     "tiff-lzw.tif", "jpeg-baseline.jpg"]),
+    4: ("scaled", ["jpeg-baseline.jpg", "tiff-tiled.tif", "line.png"]),
+    5: ("scaled-lossless", ["png-rgb8.png", "bmp-4bit.bmp", "small.png"]),
+    6: ("on-white", ["png-rgba8.png", "gif-transparent.gif", "png-palette-trns.png"]),
+    7: ("alpha-kept-lossless", ["png-rgba8.png", "png-greyalpha.png", "png-rgba16.png",
+                                "png-grey8.png"]),
+    8: ("alpha-kept-scaled", ["png-rgba8.png", "gif-transparent.gif"]),
+    9: ("upright", ["orientation-6.jpg", "orientation-3.jpg"]),
+    10: ("upright-passed", ["orientation-5.jpg", "orientation-8.jpg"]),
+    11: ("upright-lossless-alpha", ["orientation-7.jpg", "png-rgba8.png"]),
+}
+
+
+def page_preparation_corpus():
+    fuzzer = "page_preparation_fuzzer"
+    made = dict(damaged_photos())
+    # Wider than a JPEG can be: stored losslessly unless scaled below that.
+    made["line.png"] = png(70000, 1, [chunk(b"IDAT", zlib.compress(bytes(1 + 70000 * 3), 9))])
+    made["small.png"] = png(4, 2, [chunk(b"IDAT", rgb_rows(4, 2))])
+    for mode, (label, names) in PAGE_MODES.items():
+        for name in names:
+            data = made[name] if name in made else fixture(name)
+            write(fuzzer, f"{mode:02d}-{label}-{name}", bytes([mode]) + data)
+    jpeg = fixture("jpeg-baseline.jpg")
+    write(fuzzer, "00-reencoded-huge-claim.jpg", b"\0" + sof_size(jpeg, 60000, 60000))
+    write(fuzzer, "01-passed-huge-claim.jpg", b"\1" + sof_size(jpeg, 60000, 60000))
+    write(fuzzer, "03-lossless-huge-claim.png",
+          b"\3" + png(100000, 100000, [chunk(b"IDAT", rgb_rows(1, 1))]))
+    write(fuzzer, "03-lossless-not-an-image.txt", b"\3" + fixture("not-an-image.txt"))
+    write(fuzzer, "mode-only", b"\0")
+
+
 def settings_corpus():
     fuzzer = "settings_file_fuzzer"
 
@@ -422,3 +504,6 @@ if __name__ == "__main__":
     jpeg_structure_corpus()
     png_pass_through_corpus()
     exif_orientation_corpus()
+    image_header_corpus()
+    jpeg_reencode_corpus()
+    page_preparation_corpus()
