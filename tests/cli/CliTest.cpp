@@ -45,12 +45,16 @@ class CliTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_reports.isValid());
+        // Children that run as another user write their reports there too.
+        ASSERT_EQ(chmod(QFile::encodeName(m_reports.path()).constData(), 0777), 0);
         home = Path("home");
         ASSERT_TRUE(QDir().mkpath(home));
         pdf = Path("out.pdf");
     }
 
     void TearDown() override {
+        ExpectNoSanitizerReports();
         QStringList written;
         for (QDirIterator it(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
              it.hasNext();) {
@@ -63,13 +67,31 @@ class CliTest : public testing::Test {
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
-    void Prepare(QProcess& process) const {
+    // What the program runs with: an empty home and the test's overrides. A
+    // sanitized program writes its reports into m_reports, where TearDown
+    // finds them whatever its exit status and whether its output is read.
+    QProcessEnvironment Environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home);
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
         environment.insert(environmentOverrides);
-        process.setProcessEnvironment(environment);
+        const QString logPath = ":log_path=" + m_reports.filePath("report");
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            environment.insert(name, environment.value(name) + logPath);
+        }
+        return environment;
+    }
+
+    void Prepare(QProcess& process) const {
+        process.setProcessEnvironment(Environment());
         process.setWorkingDirectory(m_dir.path());
+    }
+
+    void ExpectNoSanitizerReports() const {
+        for (const QString& report : FileEntries(m_reports.path())) {
+            ADD_FAILURE() << "a sanitizer report of a child:\n"
+                          << ReadFile(m_reports.filePath(report)).toStdString();
+        }
     }
 
     void Start(QProcess& process, const QStringList& arguments) const {
@@ -162,6 +184,7 @@ class CliTest : public testing::Test {
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_reports; // a sanitized child's reports, outside the test's folder
     QString home;
     QString pdf;
     QProcessEnvironment environmentOverrides;
@@ -963,12 +986,9 @@ namespace {
 
 // Runs the program through a shell, for limits set by prlimit or setpriv and
 // for arguments that are bytes rather than text. `command` may use $CLI.
-CliResult RunShell(const QString& folder, const QString& home, const QString& command,
+CliResult RunShell(const QString& folder, QProcessEnvironment environment, const QString& command,
                    int timeoutMs = 120000) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home);
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
     environment.insert("CLI", DUZERE_CLI);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
@@ -1066,14 +1086,14 @@ TEST_F(CliTest, LargeImagesFitTightMemoryWithoutWaitingOnThreadsThatNeverRun) {
     // (The hostile suite probes it too, and four of 100 megapixels at once.)
     LargePng(Path("big.png"), 14000, 14000);
     const CliResult big =
-        RunShell(m_dir.path(), home,
+        RunShell(m_dir.path(), Environment(),
                  "prlimit --as=1500000000 \"$CLI\" --set Preprocessing=0 -o out.pdf big.png");
     EXPECT_EQ(big.exitCode, 0) << big.err.toStdString();
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
 
     // No thread can start where each would take all the address space.
     const CliResult threadless =
-        RunShell(m_dir.path(), home,
+        RunShell(m_dir.path(), Environment(),
                  QStringLiteral("prlimit --as=4000000000 --stack=3990000000 \"$CLI\" -f -o out.pdf "
                                 "'%1' '%2'")
                      .arg(E2eFixture("quad.png"), E2eFixture("quad.jpg")));
@@ -1092,14 +1112,14 @@ TEST_F(CliTest, MemoryThatCannotBeHadIsReportedAsSuch) {
         "prlimit --as=800000000 \"$CLI\" -f --set Preprocessing=%1 -o out.pdf big.png '%2'");
     // In the build, a real lack of memory ends the run with its error.
     const CliResult unprobed =
-        RunShell(m_dir.path(), home, command.arg(0).arg(E2eFixture("quad.png")));
+        RunShell(m_dir.path(), Environment(), command.arg(0).arg(E2eFixture("quad.png")));
     EXPECT_EQ(unprobed.exitCode, 1);
     EXPECT_TRUE(unprobed.err.contains("Out of memory inside a GDI+ function."))
         << unprobed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
     // At the drop, the file is named as one that could not be opened.
     const CliResult probed =
-        RunShell(m_dir.path(), home, command.arg(1).arg(E2eFixture("quad.png")));
+        RunShell(m_dir.path(), Environment(), command.arg(1).arg(E2eFixture("quad.png")));
     EXPECT_EQ(probed.exitCode, 3);
     EXPECT_TRUE(probed.err.contains(Path("big.png") + ": not enough memory to open it\n"))
         << probed.err.toStdString();
@@ -1165,16 +1185,16 @@ TEST_F(CliTest, UnreadableSettingsAndFoldersAreNamed) {
 
     const QString asNobody =
         QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" -f ");
-    const CliResult settings =
-        RunShell(m_dir.path(), home, asNobody + "--settings locked.ini -o out.pdf album/a.png");
+    const CliResult settings = RunShell(m_dir.path(), Environment(),
+                                        asNobody + "--settings locked.ini -o out.pdf album/a.png");
     EXPECT_EQ(settings.exitCode, 2);
     EXPECT_TRUE(
         settings.err.contains("cannot read the settings file locked.ini: Permission denied"))
         << settings.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pdf));
 
-    const CliResult folder =
-        RunShell(m_dir.path(), home, asNobody + "--set EnableSubFolders=1 -o out.pdf album");
+    const CliResult folder = RunShell(m_dir.path(), Environment(),
+                                      asNobody + "--set EnableSubFolders=1 -o out.pdf album");
     EXPECT_EQ(folder.exitCode, 3) << folder.err.toStdString();
     EXPECT_TRUE(
         folder.err.contains(Path("album/locked") + ": folder cannot be read: Permission denied\n"))
@@ -1188,7 +1208,7 @@ TEST_F(CliTest, NamesAreBytesOfUtf8WithOnlySlashesBetweenFolders) {
                            PdfTool::Mutool);
     // An output name that is no UTF-8 would be written under another name.
     const CliResult output =
-        RunShell(m_dir.path(), home,
+        RunShell(m_dir.path(), Environment(),
                  QStringLiteral("\"$CLI\" -o \"$(printf 'bad\\377.pdf')\" '%1'")
                      .arg(E2eFixture("quad.png")));
     EXPECT_EQ(output.exitCode, 2);
@@ -1198,7 +1218,7 @@ TEST_F(CliTest, NamesAreBytesOfUtf8WithOnlySlashesBetweenFolders) {
 
     // An input of such a name is named as such, not as an unsupported file.
     const CliResult input =
-        RunShell(m_dir.path(), home,
+        RunShell(m_dir.path(), Environment(),
                  QStringLiteral("cp '%1' \"$(printf 'in\\376.jpg')\" && \"$CLI\" -o out.pdf "
                                 "\"$(printf 'in\\376.jpg')\" '%2'")
                      .arg(E2eFixture("quad.jpg"), E2eFixture("quad.png")));
@@ -1206,7 +1226,7 @@ TEST_F(CliTest, NamesAreBytesOfUtf8WithOnlySlashesBetweenFolders) {
     EXPECT_TRUE(input.err.contains("skipped, name is not valid UTF-8")) << input.err.toStdString();
     EXPECT_FALSE(input.err.contains("format not supported"));
     // Qt cannot name the file to remove it with its folder.
-    RunShell(m_dir.path(), home, "rm \"$(printf 'in\\376.jpg')\" out.pdf out.pdf.log");
+    RunShell(m_dir.path(), Environment(), "rm \"$(printf 'in\\376.jpg')\" out.pdf out.pdf.log");
 
     // A backslash is part of a file name here; the header shows the whole name.
     const QString slashed = CopyE2eFixture("quad.png", m_dir.path(), "back\\slash.png");
