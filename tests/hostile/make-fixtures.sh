@@ -80,6 +80,13 @@ poke lowest.bmp 22 '\x00\x00\x00\x80' # a height of INT_MIN
     printf '\xff\x00\x00\xff\xff\xff\x00\x00'
 } > topdown.bmp
 
+# A photo cut short at a quarter, a half and nine tenths: decoded, it fails
+# only after many rows.
+size=$(stat -c %s "$e2e/photo.jpg")
+for percent in 25 50 90; do
+    head -c $((size * percent / 100)) "$e2e/photo.jpg" > "photo-cut-$percent.jpg"
+done
+
 # JPEGs for the pass-through: one whose entropy data is damaged inside a
 # whole file, which may pass as it is.
 cp quad.jpg inside.jpg

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Runs duzere-cli over hostile inputs, each run bounded by timeout and by an
 # address-space limit, as a hostile tester would. A case fails on a hang, a
-# crash, an unexpected exit status, a stray file beside the output, a previous
-# PDF lost by a run that wrote none, or a valid image that did not become a
-# page.
+# crash, a sanitizer report, an unexpected exit status, a stray file beside
+# the output, a previous PDF lost by a run that wrote none, or a valid image
+# that did not become a page.
 #
-#   run-hostile.sh DUZERE_CLI MAKE_LARGE_PNG E2E_FIXTURES WORK_FOLDER
+#   run-hostile.sh DUZERE_CLI MAKE_LARGE_PNG E2E_FIXTURES WORK_FOLDER [--sanitized]
+#
+# --sanitized: the program is built with the sanitizers, whose shadow memory
+# takes more address space than any limit leaves. Each allocation is limited
+# instead, and fails as it would at the limit; the cases about the address
+# space itself (threads that cannot start, too little memory) are left to the
+# normal build.
 set -uo pipefail
 cli=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$4
+sanitized=0
+[ "${5:-}" = --sanitized ] && sanitized=1
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 fixtures=$work/fixtures
@@ -39,6 +47,12 @@ fail() {
     ok=0
 }
 
+# Whether any of the files holds a report of a sanitizer, whatever the exit
+# status that came with it.
+sanitizer_report() {
+    grep -qE '^==[0-9]+==ERROR: |^SUMMARY: [A-Za-z]*Sanitizer|: runtime error: ' "$@" 2>/dev/null
+}
+
 # case NAME EXIT PAGES [VALID...] -- ARGUMENTS...
 # PAGES is the page count of a written PDF; each VALID is the name of an
 # input that must have become a page.
@@ -61,15 +75,24 @@ case_() {
 
     local started=$SECONDS
     local runner=(timeout -k 5 60)
+    # The limit: of the address space, or under the sanitizers of each
+    # allocation, which then fails instead of ending the program with a report.
+    local limiter=(prlimit --as="$limit")
+    if [ $sanitized -eq 1 ]; then
+        limiter=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=$((limit / 1048576))")
+    fi
     if [ -n "$stop_after" ]; then
         # --foreground: the signal goes to the program once, not again to its group.
         runner=(timeout --foreground --preserve-status -k 10 -s "$stop_signal" "$stop_after")
     fi
-    (cd "$case_dir" && "${runner[@]}" prlimit --as="$limit" "${prefix[@]}" \
+    (cd "$case_dir" && "${runner[@]}" "${limiter[@]}" "${prefix[@]}" \
         "$cli" -f "$@" -o "$case_dir/out.pdf" > "$case_dir/stdout" 2> "$case_dir/stderr")
     local status=$?
     ok=1
-    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+    if sanitizer_report "$case_dir/stderr"; then
+        fail "a sanitizer report, status $status:" \
+            "$(grep -m 1 -E '^==[0-9]+==ERROR: |: runtime error: ' "$case_dir/stderr")"
+    elif [ $status -eq 124 ] || [ $status -eq 137 ]; then
         fail "hung (status $status)"
     elif [ $status -ge 128 ] && [ $status -ne 130 ]; then
         fail "crashed (status $status)"
@@ -125,6 +148,9 @@ case_ every-format 0 6 quad.png quad.jpg quad.bmp quad.gif quad.tif topdown.bmp 
     "$f"/quad.* "$f/topdown.bmp"
 case_ top-down-bmp-unprobed 0 1 topdown.bmp -- "${probe_off[@]}" "$f/topdown.bmp"
 
+# Photos cut short, decoded row by row into the encoder until their data ends.
+case_ cut-photos-unprobed 3 1 quad.png -- "${probe_off[@]}" "$f"/photo-cut-*.jpg "$f/quad.png"
+
 # JPEGs passed through unchanged must be whole; damage inside may pass.
 case_ stored-cut-jpeg 3 2 inside.jpg quad.jpg -- "${probe_off[@]}" "${storing[@]}" \
     "$f/cut.jpg" "$f/inside.jpg" "$f/quad.jpg"
@@ -135,20 +161,24 @@ case_ jpeg-side-limit 0 3 line.png tall.png wide.png -- "${probe_off[@]}" \
 case_ jpeg-side-limit-probed 0 2 line.png wide.png -- "$f/line.png" "$f/wide.png"
 
 # Memory: large images under tight limits, and threads that cannot start.
-light=1
-limit=1500000000
-case_ big-tight-unprobed 0 1 big196.png -- "${probe_off[@]}" "$f/big196.png"
-case_ big-tight-probed 0 1 big196.png -- "$f/big196.png"
-limit=4000000000
-case_ four-large-probed 0 4 p1.png p2.png p3.png p4.png -- "$f/four"
-light=0
-limit=800000000
-case_ too-little-memory-unprobed 1 0 -- "${probe_off[@]}" "$f/big196.png" "$f/quad.png"
-case_ too-little-memory-probed 3 1 quad.png -- "$f/big196.png" "$f/quad.png"
-limit=4000000000
-prefix=(prlimit --stack=3990000000)
-case_ no-threads 0 2 quad.png quad.jpg -- "$f/quad.png" "$f/quad.jpg"
-prefix=()
+if [ $sanitized -eq 0 ]; then
+    light=1
+    limit=1500000000
+    case_ big-tight-unprobed 0 1 big196.png -- "${probe_off[@]}" "$f/big196.png"
+    case_ big-tight-probed 0 1 big196.png -- "$f/big196.png"
+    limit=4000000000
+    case_ four-large-probed 0 4 p1.png p2.png p3.png p4.png -- "$f/four"
+    light=0
+    limit=800000000
+    case_ too-little-memory-unprobed 1 0 -- "${probe_off[@]}" "$f/big196.png" "$f/quad.png"
+    case_ too-little-memory-probed 3 1 quad.png -- "$f/big196.png" "$f/quad.png"
+    limit=4000000000
+    prefix=(prlimit --stack=3990000000)
+    case_ no-threads 0 2 quad.png quad.jpg -- "$f/quad.png" "$f/quad.jpg"
+    prefix=()
+else
+    echo "hostile: sanitized, the cases of tight address space are left to the normal build"
+fi
 
 # FIFOs are skipped by name without waiting for a writer.
 case_ fifo-probed 3 1 quad.png -- "$f/fifo.png" "$f/quad.png"
@@ -192,8 +222,11 @@ prefix=()
         ! -name '*.out' ! -name '*.err')
     pages=$(qpdf --show-npages "$case_dir/out.pdf" 2>/dev/null)
     if [ $((one == 0 ? 1 : 0)) -eq $((two == 0 ? 1 : 0)) ] || [ "$pages" != 5 ] ||
-        [ -n "$stray" ] || ! grep -q "out.pdf" "$case_dir/out.pdf.log"; then
-        echo "FAIL $name: exit statuses $one and $two, $pages pages, stray: $stray"
+        [ -n "$stray" ] || ! grep -q "out.pdf" "$case_dir/out.pdf.log" ||
+        sanitizer_report "$case_dir/one.err" "$case_dir/two.err"; then
+        report=$(sanitizer_report "$case_dir/one.err" "$case_dir/two.err" &&
+            echo ", a sanitizer report")
+        echo "FAIL $name: exit statuses $one and $two, $pages pages, stray: $stray$report"
         exit 1
     fi
     echo "$name: statuses $one and $two"
@@ -210,8 +243,9 @@ case_ undecodable-input 3 1 quad.png -- "$f/$(printf 'bad\xff.jpg')" "$f/quad.pn
     (cd "$case_dir" && timeout 60 "$cli" -o "$(printf 'bad\xfe.pdf')" "$f/quad.png" \
         > stdout 2> stderr) || status=$?
     written=$(cd "$case_dir" && find . -mindepth 1 ! -name stdout ! -name stderr)
-    if [ $status -ne 2 ] || [ -n "$written" ]; then
+    if [ $status -ne 2 ] || [ -n "$written" ] || sanitizer_report "$case_dir/stderr"; then
         echo "FAIL $name: exit status $status, files: $written"
+        tail -n 5 "$case_dir/stderr" | sed 's/^/    /'
         exit 1
     fi
 ) && passed=$((passed + 1)) || failed=$((failed + 1))
