@@ -236,11 +236,27 @@ namespace {
 constexpr int64_t kDescriptorsKeptFree = 256;
 constexpr int64_t kMostHeldFiles = 16384;
 
-int64_t g_heldFiles = 0;
+// Files are taken on the threads that check them, ahead of the page that
+// adds them.
+std::atomic<int64_t> g_heldFiles = 0;
 
 } // namespace
 
-std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path) {
+bool ipf_FileStateOf(int descriptor, PdfFileState& state) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    state.device = static_cast<uint64_t>(status.st_dev);
+    state.inode = static_cast<uint64_t>(status.st_ino);
+    state.size = static_cast<int64_t>(status.st_size);
+    state.modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
+    state.modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
+    return true;
+}
+
+std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path,
+                                               const PdfFileState* checked) {
     std::unique_ptr<PdfHeldFile> held(new (std::nothrow) PdfHeldFile);
     if (!held) {
         ::close(descriptor);
@@ -248,14 +264,12 @@ std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path)
     }
     held->m_descriptor = descriptor;
     ++g_heldFiles;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
+    if (checked != nullptr) {
+        held->m_state = *checked;
+    } else if (!ipf_FileStateOf(descriptor, held->m_state)) {
         return nullptr;
     }
     held->m_path = std::move(path);
-    held->m_size = static_cast<int64_t>(status.st_size);
-    held->m_modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
-    held->m_modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
     return held;
 }
 
@@ -267,10 +281,8 @@ PdfHeldFile::~PdfHeldFile() {
 }
 
 bool PdfHeldFile::unchanged() const {
-    struct stat status {};
-    return ::fstat(m_descriptor, &status) == 0 && static_cast<int64_t>(status.st_size) == m_size &&
-           static_cast<int64_t>(status.st_mtim.tv_sec) == m_modifiedSeconds &&
-           static_cast<int64_t>(status.st_mtim.tv_nsec) == m_modifiedNanoseconds;
+    PdfFileState now;
+    return ipf_FileStateOf(m_descriptor, now) && now == m_state;
 }
 
 bool PdfHeldFile::MayHoldAnother() {
