@@ -11,10 +11,14 @@
 
 #ifdef DUZERE_PDF_POSIX_FILES
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +54,7 @@ namespace {
 
 constexpr long kDefaultNameLimit = 255;
 constexpr size_t kRandomCharacters = 6;
+
 constexpr size_t kCopyChunk = 256 * 1024;
 
 // Written by the writer, read by a signal handler: a name counts only while
@@ -75,6 +80,51 @@ std::string RandomCharacters() {
         text += kAlphabet[pick(generator)];
     }
     return text;
+}
+
+bool IsRandomCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A name as ipf_TemporaryName gives it: a dot, a part, a dot and the random
+// characters.
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() < 2 + kRandomCharacters + 1 || name.front() != '.' ||
+        name[name.size() - kRandomCharacters - 1] != '.') {
+        return false;
+    }
+    for (size_t i = name.size() - kRandomCharacters; i < name.size(); ++i) {
+        if (!IsRandomCharacter(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the open file, found under a temporary name, is one this program
+// left: a spool, the start of a PDF, or an empty file on its way to a PDF's
+// name (a run ended before its first write).
+bool IsAbandonedTemporary(int descriptor, std::string_view name, const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        return false;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        return false; // a running writer has it
+    }
+    const std::string_view part = name.substr(1, name.size() - kRandomCharacters - 2);
+    if (part == ipf_SpoolNamePart()) {
+        return true;
+    }
+    if (status.st_size == 0) {
+        constexpr std::string_view extension = ".pdf";
+        return part.size() > extension.size() &&
+               std::equal(
+                   extension.begin(), extension.end(), part.end() - extension.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    }
+    char head[5] = {};
+    return ::pread(descriptor, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, "%PDF-", sizeof head) == 0;
 }
 
 bool IsContinuationByte(char byte) {
@@ -162,6 +212,45 @@ std::string ipf_TemporaryName(const std::string& folder, const std::string& name
     path += '.';
     path += RandomCharacters();
     return path;
+}
+
+const char* ipf_SpoolNamePart() {
+    return "pdf-pages";
+}
+
+void ipf_MarkTemporaryInUse(int descriptor) {
+    // Without the lock the file is merely unprotected from a sweep; the save
+    // goes on.
+    (void)::flock(descriptor, LOCK_EX | LOCK_NB);
+}
+
+void ipf_RemoveAbandonedTemporaries(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const int folderDescriptor = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!IsTemporaryName(name)) {
+            continue;
+        }
+        const int descriptor = ::openat(folderDescriptor, entry->d_name,
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        struct stat status {};
+        struct stat named {};
+        // Removed only while the name is still that file's.
+        if (::fstat(descriptor, &status) == 0 && IsAbandonedTemporary(descriptor, name, status) &&
+            ::fstatat(folderDescriptor, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+            (void)::unlinkat(folderDescriptor, entry->d_name, 0);
+        }
+        ::close(descriptor);
+    }
+    ::closedir(listing);
 }
 
 bool ipf_WriteAll(int descriptor, const void* bytes, int64_t count) {

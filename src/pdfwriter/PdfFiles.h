@@ -31,6 +31,18 @@ bool ipf_LinkUnnamedFile(int descriptor, const std::string& path);
 // random characters.
 std::string ipf_TemporaryName(const std::string& folder, const std::string& name);
 
+// The part of the spool's temporary name.
+const char* ipf_SpoolNamePart();
+
+// Marks an open temporary file as in use for as long as this process keeps
+// it open (an advisory lock, which the system drops with the process).
+void ipf_MarkTemporaryInUse(int descriptor);
+
+// Removes the hidden temporary files in folder that a run ended by force
+// left behind: names ipf_TemporaryName gives, files of this user holding the
+// start of a PDF (or a spool's pages), that no running process marks in use.
+void ipf_RemoveAbandonedTemporaries(const std::string& folder);
+
 // Writes count bytes at the file's position; false on any failure.
 bool ipf_WriteAll(int descriptor, const void* bytes, int64_t count);
 
