@@ -38,5 +38,6 @@ BuildOutcome RunBuildCommand(Settings& settings, const std::vector<FileItem>& it
     outcome.pagesAdded = log.pagesAdded;
     outcome.filesMissing = log.filesMissing;
     outcome.filesSkipped = log.filesSkipped;
+    outcome.filesLeftOut = std::move(log.filesLeftOut);
     return outcome;
 }

@@ -19,6 +19,8 @@ struct BuildOutcome {
     int64_t pagesAdded = 0;
     int64_t filesMissing = 0;
     int64_t filesSkipped = 0;
+    // The skipped and missing files with their reasons (BuildLogState).
+    std::vector<std::pair<QString, QString>> filesLeftOut;
     // The PDF could not be created at its path, so the build did not start;
     // the user was told why. The window then asks for another name.
     bool outputRefused = false;

@@ -19,6 +19,10 @@
 #include <functional>
 #include <optional>
 
+#ifdef DUZERE_PDF_POSIX_FILES
+#include <sys/stat.h>
+#endif
+
 QString CreatorText() {
     return ProgramTitle() + QStringLiteral(" (x64)");
 }
@@ -82,7 +86,7 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 // the extended one takes (a colour other than RGB, an orientation, a soft
 // mask); a JPEG that goes in unchanged is copied from its file. The pixel
 // size is the data's own, the rectangle the upright one.
-void AddPageImage(const FileItem& item, const PreparedPage& page, const PagePlacement& placement) {
+void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
     const std::string name = item.path.toStdString();
@@ -94,6 +98,14 @@ void AddPageImage(const FileItem& item, const PreparedPage& page, const PagePlac
         extras.softMask = page.softMask.data();
         extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
     }
+#ifdef DUZERE_PDF_POSIX_FILES
+    if (page.heldFile) {
+        pdf_ImageFromHeldFileEx(name, page.kind, page.colour, std::move(page.heldFile),
+                                rect.imageWidth, rect.imageHeight, rect.left, rect.top,
+                                rect.drawWidth, rect.drawHeight, extras);
+        return;
+    }
+#endif
     if (page.dataInFile && !page.needsExtras()) {
         pdf_ImageFromFile(name, page.kind, 1, name, 0, -1, rect.imageWidth, rect.imageHeight,
                           rect.left, rect.top, rect.drawWidth, rect.drawHeight);
@@ -109,6 +121,35 @@ void AddPageImage(const FileItem& item, const PreparedPage& page, const PagePlac
                            rect.imageHeight, rect.left, rect.top, rect.drawWidth, rect.drawHeight,
                            extras);
     }
+}
+
+enum class TurnState { AsPrepared, Gone, Changed };
+
+// Whether the file of a prepared page is still there, as a file, at its turn,
+// and, for a page whose data stays in the file, still the file that was
+// checked, unchanged.
+TurnState FileAtItsTurn(const QString& path, const PreparedPage& page) {
+    if (page.outcome == PreparedOutcome::Missing) {
+        return TurnState::AsPrepared;
+    }
+    // Whatever the preparation made of it, a file that has gone by its turn
+    // is missing, as it would be had it gone a moment earlier.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        return TurnState::Gone;
+    }
+#ifdef DUZERE_PDF_POSIX_FILES
+    if (page.heldFile) {
+        struct stat status {};
+        const PdfFileState& checked = page.heldFile->state();
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0 ||
+            static_cast<uint64_t>(status.st_dev) != checked.device ||
+            static_cast<uint64_t>(status.st_ino) != checked.inode || !page.heldFile->unchanged()) {
+            return TurnState::Changed;
+        }
+    }
+#endif
+    return TurnState::AsPrepared;
 }
 
 class BuildRun {
@@ -315,6 +356,20 @@ BuildRun::Exit BuildRun::buildPages() {
         // What the image libraries said while this file was read belongs to its page.
         for (const QString& message : prepared.libraryMessages) {
             LogLibraryMessage(m_context.log, path, message);
+        }
+        // The page was prepared ahead of its turn; the file may have gone or
+        // changed since. Gone, it is missing now; changed where the page
+        // would copy it, it is taken as it is now.
+        switch (FileAtItsTurn(path, page)) {
+        case TurnState::AsPrepared:
+            break;
+        case TurnState::Gone:
+            page = PreparedPage();
+            page.outcome = PreparedOutcome::Missing;
+            break;
+        case TurnState::Changed:
+            page = progress.Prepare([&path, options] { return PreparePageImage(path, options); });
+            break;
         }
         switch (page.outcome) {
         case PreparedOutcome::Missing:

@@ -136,6 +136,7 @@ void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& c
     log.endTime = 0;
     log.pagesAdded = 0;
     log.filesMissing = 0;
+    log.filesLeftOut.clear();
     log.filesSkipped = 0;
     log.bytesRead = 0;
 
@@ -148,17 +149,22 @@ void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& c
 
 void LogFileMissing(BuildLogState& log, const QString& path) {
     ++log.filesMissing;
+    log.filesLeftOut.emplace_back(path, QStringLiteral("not found"));
     Write(log, {QStringLiteral("[ERR] ") + path + QStringLiteral(" is missing !")});
 }
 
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
     ++log.filesSkipped;
     QString why = QStringLiteral(" skipped, unsupported file type !");
+    QString shortReason = QStringLiteral("not a supported image");
     if (reason == kSkippedJpegNotStored) {
         why = QStringLiteral(" skipped, unable to store this JPG file !");
+        shortReason = QStringLiteral("the JPEG file cannot be read whole");
     } else if (reason == kSkippedTooLarge) {
         why = QStringLiteral(" skipped, image too large !");
+        shortReason = QStringLiteral("image too large");
     }
+    log.filesLeftOut.emplace_back(path, shortReason);
     Write(log, {QStringLiteral("[ERR] ") + path + why});
 }
 

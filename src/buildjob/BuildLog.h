@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The plain-text log written beside each PDF, and the run counters the build
 // job reads afterwards. Lines end with CR LF; text is UTF-8.
@@ -22,6 +24,9 @@ struct BuildLogState {
     int64_t filesMissing = 0;
     int64_t filesSkipped = 0;
     int64_t bytesRead = 0; // sum of the source sizes of the pages added
+    // The files skipped or missing, in list order, each with its reason in a
+    // few words ("not found", "not a supported image"), for a terminal to name.
+    std::vector<std::pair<QString, QString>> filesLeftOut;
 
     // The clock read at open and close; LocalClockSeconds when empty. Kept by
     // OpenBuildLog so that tests can fix the times of a whole log.

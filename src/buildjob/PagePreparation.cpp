@@ -1,8 +1,10 @@
 #include "buildjob/PagePreparation.h"
 
 #include "imaging/ExifOrientation.h"
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
+#include "imaging/JpegDecoder.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MemoryBudget.h"
 #include "imaging/PngPassThrough.h"
@@ -10,9 +12,15 @@
 #include "imaging/UprightImage.h"
 #include "pdfwriter/PdfWriter.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+
+#ifdef DUZERE_PDF_POSIX_FILES
+#include <fcntl.h>
+#endif
 
 int JpegQualityForSetting(int64_t jpgQuality) {
     static constexpr std::array<int, 10> qualities = {30, 40, 50, 60, 70, 80, 85, 90, 95, 100};
@@ -37,18 +45,6 @@ void MarkReady(PreparedPage& page, int width, int height) {
     page.height = static_cast<float>(height);
     page.dataWidth = page.width;
     page.dataHeight = page.height;
-}
-
-// The colour of JPEG data as the writer declares it.
-int JpegColour(const imaging::ImageBitmap& bitmap) {
-    switch (bitmap.pixelFormat()) {
-    case imaging::PixelFormat::Grey8:
-        return PDF_COLOUR_GREY;
-    case imaging::PixelFormat::Cmyk32:
-        return PDF_COLOUR_CMYK;
-    default:
-        return PDF_COLOUR_RGB;
-    }
 }
 
 // About the bytes that making the page takes at its peak: the decoded image,
@@ -97,6 +93,122 @@ bool TakePngAsStored(const std::string& path, PreparedPage& page) {
     return true;
 }
 
+// The page's facts from the JPEG header that comes with its data.
+bool TakeJpegHeader(QIODevice& device, const PageImageOptions& options, PreparedPage& page) {
+    using namespace imaging;
+    JpegHeader header;
+    if (ReadJpegHeader(device, header) != IMAGING_OK || !header.storable) {
+        return false;
+    }
+    switch (header.pixelFormat) {
+    case PixelFormat::Grey8:
+        page.colour = PDF_COLOUR_GREY;
+        break;
+    case PixelFormat::Cmyk32:
+        page.colour = PDF_COLOUR_CMYK;
+        break;
+    case PixelFormat::Rgb24:
+        page.colour = PDF_COLOUR_RGB;
+        break;
+    default:
+        return false;
+    }
+    page.invertedInks = header.invertedInks;
+    page.orientation = options.applyOrientation ? header.orientation : 1;
+    page.dataWidth = static_cast<float>(header.width);
+    page.dataHeight = static_cast<float>(header.height);
+    const bool sideways = IsSideways(page.orientation);
+    page.width = sideways ? page.dataHeight : page.dataWidth;
+    page.height = sideways ? page.dataWidth : page.dataHeight;
+    page.kind = PDF_IMAGE_JPEG;
+    return true;
+}
+
+// A JPEG that goes in as it is stored. Its pixels are never decoded, but a
+// file that ends early or whose segments run past its end would make a page
+// that no reader shows, so its structure is walked first. The header, the walk
+// and the bytes that go into the PDF all come from one open of the file: a
+// file replaced or rewritten meanwhile is never taken for the one checked.
+PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& options,
+                                 PreparedPage& page) {
+    using namespace imaging;
+    if (!options.jpegPassThroughByFile) {
+        if (!LoadFileToMemory(path.toStdString(), page.data)) {
+            return PreparedOutcome::SkippedJpegNotStored;
+        }
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(page.data.data()),
+                                                   static_cast<qsizetype>(page.data.size()));
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        if (!TakeJpegHeader(device, options, page) ||
+            !IsCompleteJpeg(page.data.data(), page.data.size())) {
+            return PreparedOutcome::SkippedUnsupported;
+        }
+        page.outcome = PreparedOutcome::Ready;
+        return page.outcome;
+    }
+    QFile file;
+    switch (OpenImageFile(path, file)) {
+    case FileOpenProblem::None:
+        break;
+    case FileOpenProblem::Missing:
+        return PreparedOutcome::Missing;
+    case FileOpenProblem::NoDescriptors:
+        page.imagingStatus = IMAGING_OUT_OF_MEMORY;
+        return PreparedOutcome::ImagingError;
+    default:
+        return PreparedOutcome::SkippedJpegNotStored;
+    }
+#ifdef DUZERE_PDF_POSIX_FILES
+    PdfFileState state;
+    if (!ipf_FileStateOf(file.handle(), state)) {
+        return PreparedOutcome::SkippedJpegNotStored;
+    }
+#endif
+    if (!TakeJpegHeader(file, options, page)) {
+        return PreparedOutcome::SkippedUnsupported;
+    }
+    switch (CheckJpegFile(file)) {
+    case JpegFileCheck::Unreadable:
+        return PreparedOutcome::SkippedJpegNotStored;
+    case JpegFileCheck::Incomplete:
+        return PreparedOutcome::SkippedUnsupported;
+    case JpegFileCheck::Whole:
+        break;
+    }
+#ifdef DUZERE_PDF_POSIX_FILES
+    // Held open for the writer, which copies the file itself at the save.
+    if (PdfHeldFile::MayHoldAnother()) {
+        const int descriptor = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+        if (descriptor >= 0) {
+            page.heldFile = PdfHeldFile::Take(descriptor, path.toStdString(), &state);
+        }
+        if (page.heldFile) {
+            page.dataInFile = true;
+            page.outcome = PreparedOutcome::Ready;
+            return page.outcome;
+        }
+    }
+#endif
+    // Beyond the files that may be held open the bytes are read now, from the
+    // same open, and walked again as they are: they are what goes in.
+    const qint64 size = file.size();
+    try {
+        page.data.resize(static_cast<size_t>(std::max<qint64>(size, 0)));
+    } catch (const std::exception&) {
+        return PreparedOutcome::SkippedJpegNotStored;
+    }
+    if (size <= 0 || !file.seek(0) ||
+        file.read(reinterpret_cast<char*>(page.data.data()), size) != size) {
+        return PreparedOutcome::SkippedJpegNotStored;
+    }
+    if (!IsCompleteJpeg(page.data.data(), page.data.size())) {
+        return PreparedOutcome::SkippedUnsupported;
+    }
+    page.outcome = PreparedOutcome::Ready;
+    return page.outcome;
+}
+
 } // namespace
 
 bool ScalesImage(int width, const PageImageOptions& options) {
@@ -118,8 +230,9 @@ bool ReencodesJpegRowByRow(int width, int height, int orientation,
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
     using namespace imaging;
     PreparedPage page;
+    // A folder where the file was is no file: it has gone.
     const QFileInfo info(path);
-    if (!info.exists()) {
+    if (!info.exists() || info.isDir()) {
         return Outcome(std::move(page), PreparedOutcome::Missing);
     }
     page.sourceSize = info.size();
@@ -142,38 +255,12 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     // A JPEG goes in as it is stored, turned by its placement alone. One the
     // PDF cannot hold (12 bits, arithmetic coding) is re-encoded instead.
     if (options.jpegPassThrough && bitmap.isJpegStorable()) {
-        page.colour = JpegColour(bitmap);
-        page.invertedInks = bitmap.hasInvertedInks();
-        page.orientation = orientation;
-        page.dataWidth = static_cast<float>(bitmap.width());
-        page.dataHeight = static_cast<float>(bitmap.height());
         bitmap.release();
-        // Its pixels are never decoded, but a file that ends early or whose
-        // segments run past its end would make a page that no reader shows.
-        if (options.jpegPassThroughByFile) {
-            // Walked in pieces as it would be read, and let go: the writer
-            // copies the file itself.
-            switch (CheckJpegFile(path)) {
-            case JpegFileCheck::Unreadable:
-                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
-            case JpegFileCheck::Incomplete:
-                return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
-            case JpegFileCheck::Whole:
-                break;
-            }
-            page.dataInFile = true;
-        } else {
-            if (!LoadFileToMemory(encodedPath, page.data)) {
-                return Outcome(std::move(page), PreparedOutcome::SkippedJpegNotStored);
-            }
-            if (!IsCompleteJpeg(page.data.data(), page.data.size())) {
-                return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
-            }
+        const PreparedOutcome outcome = TakeJpegAsStored(path, options, page);
+        if (outcome != PreparedOutcome::Ready) {
+            const int takeStatus = page.imagingStatus;
+            return Outcome(std::move(page), outcome, takeStatus);
         }
-        page.outcome = PreparedOutcome::Ready;
-        page.kind = PDF_IMAGE_JPEG;
-        page.width = static_cast<float>(width);
-        page.height = static_cast<float>(height);
         return page;
     }
 

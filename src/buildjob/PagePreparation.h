@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pdfwriter/PdfFiles.h"
+
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // What one list item becomes before it goes onto its page: decided and encoded
@@ -40,7 +43,11 @@ struct PreparedPage {
     int kind = 0;          // 1 JPEG data, 2 PNG data
     std::vector<uint8_t> data;
     bool dataInFile = false; // the data is the whole file at the item's path
-    float width = 0.0f;      // pixels as they go into the PDF, one pixel one point
+#ifdef DUZERE_PDF_POSIX_FILES
+    // With dataInFile: that file, open, as it was when it was checked.
+    std::unique_ptr<PdfHeldFile> heldFile;
+#endif
+    float width = 0.0f; // pixels as they go into the PDF, one pixel one point
     float height = 0.0f;
     int64_t sourceSize = -1; // bytes of the file
 
@@ -57,7 +64,9 @@ struct PreparedPage {
     std::vector<uint8_t> softMask; // PNG data of the alpha; empty for none
 
     // The page needs more than the Parts' image call gives.
-    bool needsExtras() const { return colour != 1 || orientation != 1 || !softMask.empty(); }
+    bool needsExtras() const {
+        return colour != 1 || orientation != 1 || !softMask.empty();
+    }
     QString logNote; // added to the page's log line; empty for none
 };
 

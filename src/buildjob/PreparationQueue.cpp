@@ -1,12 +1,12 @@
 #include "buildjob/PreparationQueue.h"
 
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/PngEncoder.h"
 #include "imaging/PngPassThrough.h"
 #include "platform/MessageCapture.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <array>
@@ -277,12 +277,10 @@ PreparationQueue::Result PreparationQueue::take(size_t index) {
 
 PreparationCost EstimatedPreparation(const QString& path, const PageImageOptions& options) {
     PreparationCost cost;
-    // Only a regular file is opened: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) {
-        return cost;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+    // Only a regular file is opened, and without waiting: a pipe put in its
+    // place would wait for a writer.
+    QFile file;
+    if (imaging::OpenImageFile(path, file) != imaging::FileOpenProblem::None) {
         return cost;
     }
     imaging::ImageHeader header;

@@ -311,6 +311,11 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
     if (ui.buildWasCancelled()) {
         return kExitInterrupted;
     }
+    // Each file the build left out is named, as the drop names its own.
+    for (const auto& [path, reason] : outcome.filesLeftOut) {
+        PrintError(errors, QStringLiteral("skipped %1: %2").arg(path, reason));
+    }
+    std::fflush(errors);
     // When every item was missing or skipped, the build leaves no PDF behind.
     if (outcome.pagesAdded == 0) {
         return kExitFailed;

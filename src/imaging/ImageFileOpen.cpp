@@ -1,7 +1,9 @@
 #include "imaging/ImageFileOpen.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -15,8 +17,13 @@ namespace imaging {
 
 namespace {
 
+constexpr int kMostDescriptorPause = 512; // milliseconds, doubling from 1
+
 FileOpenProblem ProblemOfError(int error) {
     switch (error) {
+    case EMFILE:
+    case ENFILE:
+        return FileOpenProblem::NoDescriptors;
     case ENOENT:
     case ENOTDIR:
         return FileOpenProblem::Missing;
@@ -37,10 +44,19 @@ FileOpenProblem OpenImageFile(const QString& path, QFile& file, int* systemError
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
-    do {
-        // Without O_NONBLOCK, opening a FIFO waits for a writer, forever.
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    // Running out of descriptors says nothing about the file: the threads
+    // that read other files give theirs back within moments, so the open is
+    // tried again for about a second before it counts as failed.
+    for (int pause = 1;; pause *= 2) {
+        do {
+            // Without O_NONBLOCK, opening a FIFO waits for a writer, forever.
+            fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || pause > kMostDescriptorPause) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
     struct stat info;
     if (fd < 0) {
         error = errno;
@@ -89,6 +105,7 @@ QString FileOpenProblemText(const QString& path) {
     case FileOpenProblem::NotRegularFile:
         return QStringLiteral("not a regular file");
     case FileOpenProblem::NoAccess:
+    case FileOpenProblem::NoDescriptors:
     case FileOpenProblem::Other:
         break;
     }

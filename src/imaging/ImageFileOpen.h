@@ -14,6 +14,7 @@ enum class FileOpenProblem {
     Missing,        // no such file, or a folder of its path is missing
     NotRegularFile, // a folder, FIFO, device or socket
     NoAccess,       // no permission to read it
+    NoDescriptors,  // the process or the system has no file descriptor left
     Other,          // any other failure of the system
 };
 

@@ -64,7 +64,13 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     bitmap.release();
     const QString name = ToQString(path);
     QFile file;
-    if (name.isEmpty() || OpenImageFile(name, file) != FileOpenProblem::None) {
+    const FileOpenProblem problem =
+        name.isEmpty() ? FileOpenProblem::Missing : OpenImageFile(name, file);
+    // Out of descriptors the file may be fine: never a reason to skip it.
+    if (problem == FileOpenProblem::NoDescriptors) {
+        return IMAGING_OUT_OF_MEMORY;
+    }
+    if (problem != FileOpenProblem::None) {
         return IMAGING_INVALID_PARAMETER;
     }
     ImageHeader header;

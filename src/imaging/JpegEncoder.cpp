@@ -4,34 +4,109 @@
 #include "imaging/JpegErrorManager.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+#include <jerror.h>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 namespace imaging {
 
+namespace {
+
+// The compressed bytes go into a vector that the compression owns: libjpeg's
+// own memory destination frees and replaces its buffer as it grows and hands
+// the caller the final pointer only when the compression finishes, so a
+// compression abandoned half-way (the decoder that feeds it failed) would
+// leave the caller holding a pointer that was already freed.
+struct VectorDestination {
+    static constexpr std::size_t FIRST_SIZE = 64 * 1024;
+
+    jpeg_destination_mgr pub;
+    std::vector<uint8_t> bytes;
+    std::size_t byteLimit = SIZE_MAX;
+
+    // Makes room for more bytes after those written; false when memory (or
+    // the limit) does not allow it. Never throws: it is called from inside
+    // libjpeg.
+    bool grow() noexcept {
+        const std::size_t used = bytes.size();
+        if (used >= byteLimit) {
+            return false;
+        }
+        const std::size_t wanted = used == 0 ? FIRST_SIZE : std::min(used * 2, byteLimit);
+        try {
+            bytes.resize(wanted);
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;
+        }
+        pub.next_output_byte = bytes.data() + used;
+        pub.free_in_buffer = wanted - used;
+        return true;
+    }
+
+    std::size_t written() const { return bytes.size() - pub.free_in_buffer; }
+};
+
+VectorDestination& DestinationOf(j_compress_ptr cinfo) {
+    return *static_cast<VectorDestination*>(cinfo->client_data);
+}
+
+void StartDestination(j_compress_ptr cinfo) {
+    VectorDestination& dest = DestinationOf(cinfo);
+    dest.bytes.clear();
+    dest.pub.next_output_byte = nullptr;
+    dest.pub.free_in_buffer = 0;
+    if (!dest.grow()) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+    }
+}
+
+// Called when the buffer is full, whatever free_in_buffer says.
+boolean GrowDestination(j_compress_ptr cinfo) {
+    VectorDestination& dest = DestinationOf(cinfo);
+    dest.pub.free_in_buffer = 0;
+    if (!dest.grow()) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+    }
+    return TRUE;
+}
+
+void EndDestination(j_compress_ptr) {}
+
+} // namespace
+
 // Everything one compression touches, kept off the stack frames that call
-// setjmp so that nothing in it is lost when libjpeg jumps back.
+// setjmp so that nothing in it is lost when libjpeg jumps back. It owns every
+// piece: the libjpeg object, its error manager and the bytes written so far,
+// so that a compression ended at any point is released here and only here.
 struct JpegCompression {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
+    VectorDestination destination;
     bool created = false;
+
+    JpegCompression() {
+        destination.pub.init_destination = StartDestination;
+        destination.pub.empty_output_buffer = GrowDestination;
+        destination.pub.term_destination = EndDestination;
+    }
 
     ~JpegCompression() {
         if (created) {
             jpeg_destroy_compress(&cinfo);
         }
-        std::free(data);
     }
 };
 
-JpegRowEncoder::JpegRowEncoder(int quality)
+JpegRowEncoder::JpegRowEncoder(int quality, std::size_t byteLimit)
     : m_compression(new (std::nothrow) JpegCompression), m_quality(quality),
       m_status(m_compression ? IMAGING_OK : IMAGING_OUT_OF_MEMORY) {
     if (m_compression) {
         m_compression->cinfo.err = InstallJpegErrorManager(m_compression->errors);
+        m_compression->destination.byteLimit = byteLimit;
     }
 }
 
@@ -51,7 +126,8 @@ bool JpegRowEncoder::begin(int width, int height) {
     jpeg_compress_struct& cinfo = c.cinfo;
     jpeg_create_compress(&cinfo);
     c.created = true;
-    jpeg_mem_dest(&cinfo, &c.data, &c.size);
+    cinfo.client_data = &c.destination;
+    cinfo.dest = &c.destination.pub;
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
@@ -92,12 +168,12 @@ int JpegRowEncoder::finish(std::vector<uint8_t>& out) {
         return m_status;
     }
     jpeg_finish_compress(&c.cinfo);
-    try {
-        out.assign(c.data, c.data + c.size);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        m_status = IMAGING_OUT_OF_MEMORY;
-    }
+    std::vector<uint8_t>& bytes = c.destination.bytes;
+    bytes.resize(c.destination.written());
+    // Sized exactly: a page's data may wait in the queue for its turn, and
+    // spare room would be held as long.
+    bytes.shrink_to_fit();
+    out = std::move(bytes);
     return m_status;
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/JpegDecoder.h"
 
 #include <QImage>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,7 +16,9 @@ struct JpegCompression;
 // that a JPEG decoded row by row is encoded again without ever being whole.
 class JpegRowEncoder : public RgbRowSink {
   public:
-    explicit JpegRowEncoder(int quality);
+    // byteLimit: the most bytes the encoded image may take; beyond it the
+    // encoding fails as if memory had run out.
+    explicit JpegRowEncoder(int quality, std::size_t byteLimit = SIZE_MAX);
     ~JpegRowEncoder() override;
     JpegRowEncoder(const JpegRowEncoder&) = delete;
     JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;

@@ -1,9 +1,9 @@
 #include "imaging/JpegStructure.h"
 
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImageStructureCheck.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <memory>
 #include <new>
 
@@ -17,13 +17,17 @@ constexpr qint64 kPieceSize = 64 * 1024;
 
 JpegFileCheck CheckJpegFile(const QString& path) {
     // Only a regular file: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) {
+    QFile file;
+    if (OpenImageFile(path, file) != FileOpenProblem::None) {
         return JpegFileCheck::Unreadable;
     }
+    return CheckJpegFile(file);
+}
+
+JpegFileCheck CheckJpegFile(QIODevice& file) {
     // Read, not mapped: a file cut short by another program while mapped
     // would end this one.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() <= 0) {
+    if (!file.seek(0) || file.size() <= 0) {
         return JpegFileCheck::Unreadable;
     }
     // One piece per thread, kept: the walk runs on many files at once, and a

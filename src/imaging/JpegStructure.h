@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 // A JPEG file's structure walked without decoding it (JpegStructureWalk), for
@@ -17,6 +18,10 @@ enum class JpegFileCheck {
 // Reads the file at path in pieces through the walk, up to its end-of-image
 // marker: the file is never held in memory whole.
 JpegFileCheck CheckJpegFile(const QString& path);
+
+// The same for a file already open, read from its start: the file whose
+// bytes are then copied is the file that was checked.
+JpegFileCheck CheckJpegFile(QIODevice& file);
 
 // True when the file at path is a regular file that can be read and holds a
 // whole JPEG.

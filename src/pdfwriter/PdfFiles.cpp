@@ -11,10 +11,14 @@
 
 #ifdef DUZERE_PDF_POSIX_FILES
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +54,7 @@ namespace {
 
 constexpr long kDefaultNameLimit = 255;
 constexpr size_t kRandomCharacters = 6;
+
 constexpr size_t kCopyChunk = 256 * 1024;
 
 // Written by the writer, read by a signal handler: a name counts only while
@@ -75,6 +80,51 @@ std::string RandomCharacters() {
         text += kAlphabet[pick(generator)];
     }
     return text;
+}
+
+bool IsRandomCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A name as ipf_TemporaryName gives it: a dot, a part, a dot and the random
+// characters.
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() < 2 + kRandomCharacters + 1 || name.front() != '.' ||
+        name[name.size() - kRandomCharacters - 1] != '.') {
+        return false;
+    }
+    for (size_t i = name.size() - kRandomCharacters; i < name.size(); ++i) {
+        if (!IsRandomCharacter(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the open file, found under a temporary name, is one this program
+// left: a spool, the start of a PDF, or an empty file on its way to a PDF's
+// name (a run ended before its first write).
+bool IsAbandonedTemporary(int descriptor, std::string_view name, const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        return false;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        return false; // a running writer has it
+    }
+    const std::string_view part = name.substr(1, name.size() - kRandomCharacters - 2);
+    if (part == ipf_SpoolNamePart()) {
+        return true;
+    }
+    if (status.st_size == 0) {
+        constexpr std::string_view extension = ".pdf";
+        return part.size() > extension.size() &&
+               std::equal(
+                   extension.begin(), extension.end(), part.end() - extension.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    }
+    char head[5] = {};
+    return ::pread(descriptor, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, "%PDF-", sizeof head) == 0;
 }
 
 bool IsContinuationByte(char byte) {
@@ -164,6 +214,45 @@ std::string ipf_TemporaryName(const std::string& folder, const std::string& name
     return path;
 }
 
+const char* ipf_SpoolNamePart() {
+    return "pdf-pages";
+}
+
+void ipf_MarkTemporaryInUse(int descriptor) {
+    // Without the lock the file is merely unprotected from a sweep; the save
+    // goes on.
+    (void)::flock(descriptor, LOCK_EX | LOCK_NB);
+}
+
+void ipf_RemoveAbandonedTemporaries(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const int folderDescriptor = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!IsTemporaryName(name)) {
+            continue;
+        }
+        const int descriptor = ::openat(folderDescriptor, entry->d_name,
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        struct stat status {};
+        struct stat named {};
+        // Removed only while the name is still that file's.
+        if (::fstat(descriptor, &status) == 0 && IsAbandonedTemporary(descriptor, name, status) &&
+            ::fstatat(folderDescriptor, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+            (void)::unlinkat(folderDescriptor, entry->d_name, 0);
+        }
+        ::close(descriptor);
+    }
+    ::closedir(listing);
+}
+
 bool ipf_WriteAll(int descriptor, const void* bytes, int64_t count) {
     const auto* next = static_cast<const char*>(bytes);
     int64_t left = count;
@@ -236,11 +325,27 @@ namespace {
 constexpr int64_t kDescriptorsKeptFree = 256;
 constexpr int64_t kMostHeldFiles = 16384;
 
-int64_t g_heldFiles = 0;
+// Files are taken on the threads that check them, ahead of the page that
+// adds them.
+std::atomic<int64_t> g_heldFiles = 0;
 
 } // namespace
 
-std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path) {
+bool ipf_FileStateOf(int descriptor, PdfFileState& state) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    state.device = static_cast<uint64_t>(status.st_dev);
+    state.inode = static_cast<uint64_t>(status.st_ino);
+    state.size = static_cast<int64_t>(status.st_size);
+    state.modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
+    state.modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
+    return true;
+}
+
+std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path,
+                                               const PdfFileState* checked) {
     std::unique_ptr<PdfHeldFile> held(new (std::nothrow) PdfHeldFile);
     if (!held) {
         ::close(descriptor);
@@ -248,14 +353,12 @@ std::unique_ptr<PdfHeldFile> PdfHeldFile::Take(int descriptor, std::string path)
     }
     held->m_descriptor = descriptor;
     ++g_heldFiles;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
+    if (checked != nullptr) {
+        held->m_state = *checked;
+    } else if (!ipf_FileStateOf(descriptor, held->m_state)) {
         return nullptr;
     }
     held->m_path = std::move(path);
-    held->m_size = static_cast<int64_t>(status.st_size);
-    held->m_modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
-    held->m_modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
     return held;
 }
 
@@ -267,10 +370,8 @@ PdfHeldFile::~PdfHeldFile() {
 }
 
 bool PdfHeldFile::unchanged() const {
-    struct stat status {};
-    return ::fstat(m_descriptor, &status) == 0 && static_cast<int64_t>(status.st_size) == m_size &&
-           static_cast<int64_t>(status.st_mtim.tv_sec) == m_modifiedSeconds &&
-           static_cast<int64_t>(status.st_mtim.tv_nsec) == m_modifiedNanoseconds;
+    PdfFileState now;
+    return ipf_FileStateOf(m_descriptor, now) && now == m_state;
 }
 
 bool PdfHeldFile::MayHoldAnother() {

@@ -31,6 +31,18 @@ bool ipf_LinkUnnamedFile(int descriptor, const std::string& path);
 // random characters.
 std::string ipf_TemporaryName(const std::string& folder, const std::string& name);
 
+// The part of the spool's temporary name.
+const char* ipf_SpoolNamePart();
+
+// Marks an open temporary file as in use for as long as this process keeps
+// it open (an advisory lock, which the system drops with the process).
+void ipf_MarkTemporaryInUse(int descriptor);
+
+// Removes the hidden temporary files in folder that a run ended by force
+// left behind: names ipf_TemporaryName gives, files of this user holding the
+// start of a PDF (or a spool's pages), that no running process marks in use.
+void ipf_RemoveAbandonedTemporaries(const std::string& folder);
+
 // Writes count bytes at the file's position; false on any failure.
 bool ipf_WriteAll(int descriptor, const void* bytes, int64_t count);
 
@@ -41,21 +53,41 @@ bool ipf_CopyRange(int from, int64_t offset, int to, int64_t count);
 // The file's length, or -1.
 int64_t ipf_FileLength(int descriptor);
 
+// What an open file is like: where it lies and its length and modification
+// time, by which a change to it is seen.
+struct PdfFileState {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const PdfFileState&) const = default;
+};
+
+// The state of the open file; false when it cannot be read.
+bool ipf_FileStateOf(int descriptor, PdfFileState& state);
+
 // A file whose bytes go into the PDF straight from it at the save, held open
-// from the moment its image is added, so that they are copied once, file to
-// file. What the file was like when it was taken is kept: a file that has
-// changed since is not taken for the data that was checked.
+// from the moment its image is added (or from the moment its bytes were
+// checked), so that they are copied once, file to file, and are the bytes
+// that were checked. What the file was like when it was taken is kept: a file
+// that has changed since is not taken for the data that was checked.
 class PdfHeldFile {
   public:
-    // Takes over descriptor, an open regular file, as it is now. Returns
-    // nullptr (with the descriptor closed) when its state cannot be read.
-    static std::unique_ptr<PdfHeldFile> Take(int descriptor, std::string path);
+    // Takes over descriptor, an open regular file, as it is now, or as it was
+    // when its bytes were checked (checked). Returns nullptr (with the
+    // descriptor closed) when its state cannot be read.
+    static std::unique_ptr<PdfHeldFile> Take(int descriptor, std::string path,
+                                             const PdfFileState* checked = nullptr);
     ~PdfHeldFile();
     PdfHeldFile(const PdfHeldFile&) = delete;
     PdfHeldFile& operator=(const PdfHeldFile&) = delete;
 
     int descriptor() const { return m_descriptor; }
     const std::string& path() const { return m_path; }
+    int64_t size() const { return m_state.size; }
+    const PdfFileState& state() const { return m_state; }
     // The file still has the length and modification time it had when it
     // was taken.
     bool unchanged() const;
@@ -69,9 +101,7 @@ class PdfHeldFile {
 
     int m_descriptor = -1;
     std::string m_path;
-    int64_t m_size = 0;
-    int64_t m_modifiedSeconds = 0;
-    int64_t m_modifiedNanoseconds = 0;
+    PdfFileState m_state;
 };
 
 // Temporary names that exist while the writer runs. A slot holds one name.

@@ -180,7 +180,8 @@ int TakePngData(PdfImage& image, const uint8_t* data, int64_t dataLength) {
 int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64_t length) {
     constexpr const char* operation = kOperationFromFile;
     constexpr int64_t site = PDF_SITE_IMAGE_JPEG_DATA;
-    int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO put at the path waits for a writer.
+    int source = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (source < 0) {
         return ipf_SetError(PDF_ERROR_FILE_IO, operation, site);
     }
@@ -247,6 +248,21 @@ int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64
         ::close(source);
     }
     return code == 0 ? 0 : ipf_SetError(code, operation, site);
+}
+
+// The JPEG data of a file its caller opened and checked: held for the save
+// as it was checked. A file that may not be held (one more would leave too
+// few descriptors) was read by the caller instead.
+int TakeHeldJpegFile(PdfImage& image, std::unique_ptr<PdfHeldFile> file) {
+    constexpr const char* operation = kOperationFromFile;
+    constexpr int64_t site = PDF_SITE_IMAGE_JPEG_DATA;
+    if (!file || file->size() <= 0 || !ipf_AllocationPermitted()) {
+        return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, site);
+    }
+    image.data.size = file->size();
+    image.data.heldOffset = 0;
+    image.data.heldFile = std::move(file);
+    return 0;
 }
 
 #else
@@ -464,6 +480,36 @@ int ImageFromFile(const std::string& name, int kind, int colour, const std::stri
     return PlaceImage(operation, *image, x, y, width, height);
 }
 
+#ifdef DUZERE_PDF_POSIX_FILES
+
+int ImageFromHeldFile(const std::string& name, int kind, int colour,
+                      std::unique_ptr<PdfHeldFile> file, float pixelWidth, float pixelHeight,
+                      float x, float y, float width, float height, const PdfImageExtras& extras) {
+    constexpr const char* operation = kOperationFromFile;
+    if (kind != PDF_IMAGE_JPEG) {
+        return ipf_SetError(PDF_ERROR_INVALID_PARAMETERS, operation, PDF_SITE_IMAGE_KIND);
+    }
+    if (int code = CheckArguments(operation, kind, colour, &extras); code != 0) {
+        return code;
+    }
+    PdfImage* image = FindImage(name);
+    if (image == nullptr) {
+        image = AddImageRecord(operation, name, kind, colour, pixelWidth, pixelHeight, &extras);
+        if (image == nullptr) {
+            return PDF_ERROR_OUT_OF_MEMORY;
+        }
+        if (int code = TakeHeldJpegFile(*image, std::move(file)); code != 0) {
+            return code;
+        }
+        if (int code = CompleteImage(operation, *image, &extras); code != 0) {
+            return code;
+        }
+    }
+    return PlaceImage(operation, *image, x, y, width, height);
+}
+
+#endif
+
 } // namespace
 
 int pdf_ImageFromMem(const std::string& name, int kind, int colour, const uint8_t* data,
@@ -493,6 +539,18 @@ int pdf_ImageFromFileEx(const std::string& name, int kind, int colour, const std
     return ImageFromFile(name, kind, colour, path, offset, length, pixelWidth, pixelHeight, x, y,
                          width, height, &extras);
 }
+
+#ifdef DUZERE_PDF_POSIX_FILES
+
+int pdf_ImageFromHeldFileEx(const std::string& name, int kind, int colour,
+                            std::unique_ptr<PdfHeldFile> file, float pixelWidth, float pixelHeight,
+                            float x, float y, float width, float height,
+                            const PdfImageExtras& extras) {
+    return ImageFromHeldFile(name, kind, colour, std::move(file), pixelWidth, pixelHeight, x, y,
+                             width, height, extras);
+}
+
+#endif
 
 std::string ipf_JpegImageEntries(const PdfImage& image) {
     std::string text;

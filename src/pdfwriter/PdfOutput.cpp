@@ -306,7 +306,9 @@ int ipf_WriteStreamObject(PdfOutputFile& file, const std::string& head, PdfDataB
         const PdfHeldFile& held = *data.heldFile;
         if (held.unchanged()) {
             code = file.copyFrom(held.descriptor(), data.heldOffset, data.size);
-        } else {
+        }
+        // A file written to while it was copied is no better.
+        if (code == 0 && !held.unchanged()) {
             ipf_Document().errorFile = held.path();
             code = kImageFileChanged;
         }

@@ -74,6 +74,9 @@ int PdfOutputFile::create(const std::string& target, bool replace) {
         return 3;
     }
     const std::string folder = ipf_FolderOf(target);
+    // Where files without a name are missing, a run ended by force leaves its
+    // hidden file; the next run in the folder clears it.
+    ipf_RemoveAbandonedTemporaries(folder);
     int descriptor = ipf_OpenUnnamedFile(folder, true, 0666);
     std::string temporary;
     for (int attempt = 0; descriptor < 0 && attempt < kCreateAttempts; ++attempt) {
@@ -87,6 +90,8 @@ int PdfOutputFile::create(const std::string& target, bool replace) {
         m_buffer = std::string();
         return 3;
     }
+    // Before its first byte, so that no other run takes it for abandoned.
+    ipf_MarkTemporaryInUse(descriptor);
     if (!temporary.empty()) {
         ipf_RememberTemporaryName(PdfTemporarySlot::Output, temporary);
     }

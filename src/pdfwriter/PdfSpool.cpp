@@ -52,7 +52,7 @@ bool PdfSpool::open(const std::string& folder) {
     // Without files that have no name, the name goes the moment the file is
     // made; the signal handler knows it for that moment.
     for (int attempt = 0; m_descriptor < 0 && attempt < kCreateAttempts; ++attempt) {
-        const std::string name = ipf_TemporaryName(folder, "pdf-pages");
+        const std::string name = ipf_TemporaryName(folder, ipf_SpoolNamePart());
         const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (descriptor < 0) {
             if (errno == EEXIST) {

@@ -5,7 +5,10 @@
 // can fail returns 0 or an error code and keeps a sticky error record that only
 // pdf_Reset clears. Texts are std::string holding UTF-8 bytes.
 
+#include "pdfwriter/PdfFiles.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Orientations for pdf_Create and pdf_AddPage.
@@ -98,6 +101,16 @@ int pdf_ImageFromMemEx(const std::string& name, int kind, int colour, const uint
 int pdf_ImageFromFileEx(const std::string& name, int kind, int colour, const std::string& path,
                         int64_t offset, int64_t length, float pixelWidth, float pixelHeight,
                         float x, float y, float width, float height, const PdfImageExtras& extras);
+#ifdef DUZERE_PDF_POSIX_FILES
+// pdf_ImageFromFileEx with the JPEG data in file, which the caller opened and
+// checked: the writer holds it until the save and never opens the path again,
+// so the bytes copied are the bytes that were checked. The save fails
+// (PDF_SITE_SAVE_IMAGE_CHANGED) when the file is no longer as it was checked.
+int pdf_ImageFromHeldFileEx(const std::string& name, int kind, int colour,
+                            std::unique_ptr<PdfHeldFile> file, float pixelWidth, float pixelHeight,
+                            float x, float y, float width, float height,
+                            const PdfImageExtras& extras);
+#endif
 // Gives the current page an entry in the document's outline, titled `title`
 // (UTF-8); the entries follow the order of their pages. A second call on a
 // page replaces its title. Code 2 without a page (site 1520), code 1 when

@@ -1020,8 +1020,10 @@ TEST(BuildPagePreparation, GivesTheSameResultOnSeveralThreads) {
     }
     // Every thread prepares every job, in its own order.
     constexpr int kThreads = 4;
-    std::vector<std::vector<PreparedPage>> parallel(kThreads,
-                                                    std::vector<PreparedPage>(jobs.size()));
+    std::vector<std::vector<PreparedPage>> parallel(kThreads);
+    for (std::vector<PreparedPage>& pages : parallel) {
+        pages.resize(jobs.size());
+    }
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {

@@ -594,6 +594,87 @@ TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
     }
 }
 
+// A photo with damaged entropy data, or cut short, among good ones: in every
+// mode it is a page of what could be read or a skip that names it, and the
+// run ends with its status, never by a signal.
+TEST_F(CliTest, DamagedPhotosAreAPageOrANamedSkipInEveryMode) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    QImage image(640, 480, QImage::Format_RGB888);
+    uint32_t state = 11;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            line[x] = uchar(state >> 24);
+        }
+    }
+    const QString good = Path("good.jpg");
+    ASSERT_TRUE(QImageWriter(good).write(image));
+    const QByteArray bytes = ReadFile(good);
+    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+    QByteArray damaged = bytes;
+    damaged.replace((scan + bytes.size()) / 2, 4, QByteArray("\xFF\xD4\x00\x13", 4));
+    QStringList files{good};
+    files.append(Path("damaged.jpg"));
+    ASSERT_TRUE(WriteFile(files.last(), damaged));
+    for (const int percent : {25, 50, 90}) {
+        files.append(Path(QStringLiteral("cut%1.jpg").arg(percent)));
+        ASSERT_TRUE(WriteFile(files.last(), bytes.left(bytes.size() * percent / 100)));
+    }
+    const QStringList modes[] = {
+        {},
+        {"--set", "Preprocessing=0"},
+        {"--set", "JpgNoRecompression=1"},
+        {"--set", "JpgCompression=0"},
+        {"--set", "ImageScaling=50"},
+        {"--set", "TransparencyMode=1"},
+        {"--set", "TransparencyMode=2"},
+    };
+    for (const QStringList& mode : modes) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const CliResult result =
+            Run(QStringList{"-f", "--set", "SortAfterDrop=0", "-o", pdf} + mode + files);
+        ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 3) << result.err.toStdString();
+        EXPECT_TRUE(PassesQpdfCheck(pdf));
+        // Left out at the drop or skipped in the build, a file is named; the
+        // good one is a page.
+        const QStringList lines = ItemLines(LogLines(pdf + ".log"));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].startsWith("[OK] Page 1: " + good)) << lines[0].toStdString();
+        for (const QString& file : files) {
+            const bool page = lines.filter(file).join(' ').startsWith("[OK] Page");
+            EXPECT_TRUE(page || result.err.contains(file)) << file.toStdString();
+        }
+    }
+}
+
+// Out of file descriptors a file is waited for and read, never taken for a
+// bad one: with the limit at 20 (soft and hard), every file of a mixed batch
+// is a page, passed through or not.
+TEST_F(CliTest, AFewFileDescriptorsStillMakeEveryPage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    QStringList files;
+    for (const char* name : {"quad.jpg", "quad.png", "quad.bmp", "quad.gif", "quad.tif"}) {
+        for (int copy = 0; copy < 8; ++copy) {
+            files.append(Path(QStringLiteral("%1-%2").arg(copy).arg(QLatin1String(name))));
+            ASSERT_TRUE(QFile::copy(E2eFixture(name), files.last()));
+        }
+    }
+    for (const char* passThrough : {"JpgNoRecompression=1", "JpgNoRecompression=0"}) {
+        SCOPED_TRACE(passThrough);
+        QProcess process;
+        process.setChildProcessModifier([] {
+            const rlimit limit{20, 20};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        Start(process, QStringList{"-f", "--set", passThrough, "-o", pdf} + files);
+        const CliResult result = Finish(process);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ExpectSummary(result.out, 40, "0 files skipped");
+        EXPECT_TRUE(PassesQpdfCheck(pdf));
+    }
+}
+
 TEST_F(CliTest, NamesUpToTheFileSystemsLimit) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     for (const int length : {251, 255}) {

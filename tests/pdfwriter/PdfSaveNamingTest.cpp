@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,15 +183,50 @@ TEST_F(PdfSaveNamingTest, ProcessEndedWhileSaving) {
             EXPECT_EQ(ReadFile(path), previousContent);
             const std::vector<std::string> left = FolderEntries(folder);
             if (signal == SIGKILL && !naming.unnamedFiles) {
-                // Nothing can remove a named file when the process cannot act.
+                // Nothing can remove a named file when the process cannot act:
+                // the next save in the folder does.
                 ASSERT_EQ(left.size(), 2u);
                 EXPECT_EQ(left[0].substr(0, 9), ".out.pdf.");
-                fs::remove(folder / left[0]);
+                Use(naming);
+                BuildDocument(10);
+                ASSERT_EQ(pdf_Save(PathFor("next.pdf")), 0);
+                EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"next.pdf", "out.pdf"}));
+                fs::remove(PathFor("next.pdf"));
             } else {
                 EXPECT_EQ(left, std::vector<std::string>{"out.pdf"});
             }
         }
     }
+}
+
+// Hidden files that only look like a killed run's are left: a running save's,
+// one that holds something else, a link, a name of another pattern.
+TEST_F(PdfSaveNamingTest, LeavesHiddenFilesThatNoKilledRunLeft) {
+    const std::string pdfStart = "%PDF-1.5\n";
+    WriteFile(PathFor(".notes.txt.abc123"), "the user's notes\n");
+    WriteFile(PathFor(".notes.abc123"), "");
+    WriteFile(PathFor(".target.pdf.AbC123"), pdfStart);
+    fs::create_symlink(PathFor(".target.pdf.AbC123"), PathFor(".link.pdf.XyZ789"));
+    WriteFile(PathFor(".running.pdf.Zz12ab"), pdfStart);
+    WriteFile(PathFor(".not-random.pdf.ab-12c"), pdfStart);
+    // A save under way in another process holds its file.
+    const int running = ::open(PathFor(".running.pdf.Zz12ab").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    const int otherHolder = ::open(PathFor(".running.pdf.Zz12ab").c_str(), O_RDONLY | O_CLOEXEC);
+    for (const Naming& naming : namings) {
+        SCOPED_TRACE(naming.name);
+        Use(naming);
+        BuildDocument(10);
+        ASSERT_EQ(pdf_Save(PathFor("out.pdf")), 0);
+    }
+    ::close(otherHolder);
+    ::close(running);
+    // The abandoned one of a PDF's start goes; the link to it stays a link.
+    EXPECT_EQ(
+        FolderEntries(folder),
+        (std::vector<std::string>{".link.pdf.XyZ789", ".not-random.pdf.ab-12c", ".notes.abc123",
+                                  ".notes.txt.abc123", ".running.pdf.Zz12ab", "out.pdf"}));
 }
 
 } // namespace
