@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,8 +137,28 @@ DataHeader PngDataHeader(const std::vector<uint8_t>& data) {
     return {ReadBigEndian32(data, 16), ReadBigEndian32(data, 20), writerColour};
 }
 
-void CheckReadyPage(const PreparedPage& page, const PageImageOptions& options,
-                    const ImageBitmap& header, const std::string& path) {
+// The page's image as the build adds it: from the file it holds open, from
+// its file, or from memory.
+int AddToWriter(PreparedPage& page, const std::string& path, const PdfImageExtras& extras) {
+#ifdef DUZERE_PDF_POSIX_FILES
+    if (page.heldFile) {
+        return pdf_ImageFromHeldFileEx("page", page.kind, page.colour, std::move(page.heldFile),
+                                       page.dataWidth, page.dataHeight, 0, 0, page.width,
+                                       page.height, extras);
+    }
+#endif
+    if (page.dataInFile) {
+        return pdf_ImageFromFileEx("page", page.kind, page.colour, path, 0, -1, page.dataWidth,
+                                   page.dataHeight, 0, 0, page.width, page.height, extras);
+    }
+    return pdf_ImageFromMemEx("page", page.kind, page.colour, page.data.data(),
+                              static_cast<int64_t>(page.data.size()), page.dataWidth,
+                              page.dataHeight, 0, 0, page.width, page.height, extras);
+}
+
+// The page goes to the writer as the build hands it over, its held file with it.
+void CheckReadyPage(PreparedPage& page, const PageImageOptions& options, const ImageBitmap& header,
+                    const std::string& path) {
     if (page.width < 1 || page.height < 1 || page.dataWidth < 1 || page.dataHeight < 1) {
         Fail("a ready page without a size");
     }
@@ -160,7 +181,8 @@ void CheckReadyPage(const PreparedPage& page, const PageImageOptions& options,
                : (page.width != uprightWidth || page.height != uprightHeight)) {
         Fail("a ready page's size is not the file's");
     }
-    if (page.dataInFile != (passedThrough && options.jpegPassThroughByFile) ||
+    // Beyond the files that may be held open, the file's bytes are read.
+    if ((page.dataInFile && !(passedThrough && options.jpegPassThroughByFile)) ||
         page.dataInFile == !page.data.empty()) {
         Fail("a ready page's data is not where it says");
     }
@@ -204,13 +226,7 @@ void CheckReadyPage(const PreparedPage& page, const PageImageOptions& options,
         extras.softMask = page.softMask.data();
         extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
     }
-    const int status =
-        page.dataInFile
-            ? pdf_ImageFromFileEx("page", page.kind, page.colour, path, 0, -1, page.dataWidth,
-                                  page.dataHeight, 0, 0, page.width, page.height, extras)
-            : pdf_ImageFromMemEx("page", page.kind, page.colour, page.data.data(),
-                                 static_cast<int64_t>(page.data.size()), page.dataWidth,
-                                 page.dataHeight, 0, 0, page.width, page.height, extras);
+    const int status = AddToWriter(page, path, extras);
     pdf_Reset();
     if (status != 0) {
         Fail("the writer refuses a ready page");
@@ -241,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadImageFile(path, header);
     const long long pixels = static_cast<long long>(header.width()) * header.height();
     if (pixels <= kDecodedPixels || header.exceedsPixelLimit()) {
-        const PreparedPage page = PreparePageImage(QString::fromStdString(path), options);
+        PreparedPage page = PreparePageImage(QString::fromStdString(path), options);
         if (page.outcome == PreparedOutcome::Ready) {
             CheckReadyPage(page, options, header, path);
         } else if (!page.data.empty() || !page.softMask.empty()) {
