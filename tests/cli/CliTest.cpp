@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,6 +39,16 @@ struct CliResult {
     QString out;
     QString err;
 };
+
+// A sanitizer that cannot open its report file (no descriptor left) reports
+// on the error output instead.
+void ExpectNoSanitizerReportIn(const QString& err) {
+    static const QRegularExpression report(
+        QStringLiteral("^==\\d+==ERROR: |^SUMMARY: \\w*Sanitizer|: runtime error: "),
+        QRegularExpression::MultilineOption);
+    EXPECT_FALSE(report.match(err).hasMatch()) << "a sanitizer report of a child:\n"
+                                               << err.toStdString();
+}
 
 // Each test runs the program in a folder of its own, with a home folder that
 // must stay empty: the command line never writes a settings file.
@@ -107,6 +118,7 @@ class CliTest : public testing::Test {
         result.exitCode = process.exitCode();
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());
+        ExpectNoSanitizerReportIn(result.err);
         return result;
     }
 
@@ -653,6 +665,12 @@ TEST_F(CliTest, DamagedPhotosAreAPageOrANamedSkipInEveryMode) {
 // is a page, passed through or not.
 TEST_F(CliTest, AFewFileDescriptorsStillMakeEveryPage) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+#ifdef DUZERE_SANITIZED
+    // UBSan reads an object's vtable through a pipe to check its type, and
+    // its suppressions and report files when it needs them: without a
+    // descriptor left, it reports a fault where there is none.
+    GTEST_SKIP() << "the sanitizers need descriptors that the limit takes away";
+#endif
     QStringList files;
     for (const char* name : {"quad.jpg", "quad.png", "quad.bmp", "quad.gif", "quad.tif"}) {
         for (int copy = 0; copy < 8; ++copy) {
@@ -1088,6 +1106,7 @@ CliResult RunShell(const QString& folder, QProcessEnvironment environment, const
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+    ExpectNoSanitizerReportIn(result.err);
     return result;
 }
 
