@@ -3,7 +3,8 @@
 #   build           GCC, RelWithDebInfo: the full suite, and the screenshot tool,
 #                   which no test runs but which must keep building
 #   build-sanitize  GCC, Debug, the core tests under AddressSanitizer and
-#                   UndefinedBehaviorSanitizer
+#                   UndefinedBehaviorSanitizer, duzere-cli's and the hostile
+#                   suite among them
 #   build-release   GCC, Release: the optimiser warns where the others do not
 #   build-clang     clang: another compiler's warnings and behaviour
 # All of them treat warnings as errors. First the sources' formatting is
