@@ -160,7 +160,8 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
         return PreparedOutcome::SkippedJpegNotStored;
     }
 #ifdef DUZERE_PDF_POSIX_FILES
-    PdfFileState state;
+    // What is read from this open from here on is the file in this state.
+    PdfFileState& state = page.sourceState;
     if (!ipf_FileStateOf(file.handle(), state)) {
         return PreparedOutcome::SkippedJpegNotStored;
     }
@@ -236,6 +237,9 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         return Outcome(std::move(page), PreparedOutcome::Missing);
     }
     page.sourceSize = info.size();
+#ifdef DUZERE_PDF_POSIX_FILES
+    ipf_FileStateAt(QFile::encodeName(path).toStdString(), page.sourceState);
+#endif
 
     const std::string encodedPath = path.toStdString();
     ImageBitmap bitmap;

@@ -46,6 +46,9 @@ struct PreparedPage {
 #ifdef DUZERE_PDF_POSIX_FILES
     // With dataInFile: that file, open, as it was when it was checked.
     std::unique_ptr<PdfHeldFile> heldFile;
+    // The file as it was before it was read: a file not so any more at its
+    // page's turn has changed since.
+    PdfFileState sourceState;
 #endif
     float width = 0.0f; // pixels as they go into the PDF, one pixel one point
     float height = 0.0f;
