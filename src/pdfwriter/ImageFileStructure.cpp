@@ -1,11 +1,33 @@
 #include "pdfwriter/ImageFileStructure.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace imagefile {
 
 namespace {
+
+// The table of the CRC-32 (reflected polynomial 0xEDB88320) for eight bytes
+// at a time: entry k of a byte is its remainder followed by k zero bytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) {
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        tables[0][n] = c;
+    }
+    for (size_t k = 1; k < tables.size(); ++k) {
+        for (size_t n = 0; n < 256; ++n) {
+            tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+        }
+    }
+    return tables;
+}
+
+constexpr CrcTables kCrcTables = MakeCrcTables();
 
 bool IsStartOfFrame(unsigned code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
@@ -16,6 +38,49 @@ bool IsRestart(unsigned code) {
 }
 
 } // namespace
+
+bool HasPngSignature(const uint8_t* bytes, size_t size) {
+    return bytes != nullptr && size >= kPngSignature.size() &&
+           std::memcmp(bytes, kPngSignature.data(), kPngSignature.size()) == 0;
+}
+
+std::optional<PngHeader> ReadPngHeader(const uint8_t* bytes, size_t size) {
+    if (size < kPngHeaderEnd || !HasPngSignature(bytes, size) || ReadBigEndian32(bytes + 8) != 13 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+        return std::nullopt;
+    }
+    PngHeader header;
+    header.width = ReadBigEndian32(bytes + 16);
+    header.height = ReadBigEndian32(bytes + 20);
+    header.bitDepth = bytes[24];
+    header.colourType = bytes[25];
+    header.compression = bytes[26];
+    header.filter = bytes[27];
+    header.interlace = bytes[28];
+    return header;
+}
+
+uint32_t PngCrc32(const uint8_t* bytes, size_t size) {
+    const CrcTables& t = kCrcTables;
+    uint32_t c = 0xFFFFFFFFu;
+    for (; size >= 8; bytes += 8, size -= 8) {
+        const uint32_t low = c ^ (uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                                  uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+            t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+    }
+    for (; size > 0; ++bytes, --size) {
+        c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+bool PngChunkChecksumRight(const uint8_t* data, const PngChunk& chunk) {
+    // The checksum covers the type and the data.
+    const uint8_t* typeAndData = data + chunk.offset + 4;
+    return PngCrc32(typeAndData, size_t{4} + chunk.length) ==
+           ReadBigEndian32(data + chunk.dataOffset() + chunk.length);
+}
 
 bool JpegStructureWalk::feed(const unsigned char* data, std::size_t size) {
     std::size_t at = 0;
