@@ -1,9 +1,9 @@
 #include "imaging/PngPassThrough.h"
 
+#include "imaging/ImageFileOpen.h"
 #include "pdfwriter/ImageFileStructure.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -151,12 +151,10 @@ PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
 }
 
 bool IsWholePngFile(const QString& path) {
-    // Only a regular file: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) {
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file, opened without waiting: a pipe would wait for a
+    // writer.
+    QFile file;
+    if (OpenImageFile(path, file) != FileOpenProblem::None) {
         return false;
     }
     std::array<uint8_t, imagefile::kPngSignature.size()> signature{};
