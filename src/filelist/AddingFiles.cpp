@@ -11,6 +11,7 @@
 #include "imaging/PngPassThrough.h"
 #include "imaging/UprightImage.h"
 #include "platform/Memory.h"
+#include "platform/OpenFiles.h"
 #include "platform/UserMessages.h"
 
 #include <QFileInfo>
@@ -251,8 +252,8 @@ class ProbeQueue {
           m_ahead(std::max<qsizetype>(32, 4 * std::max(QThread::idealThreadCount(), 1))),
           m_budget(imaging::MemoryAvailableForImages() / 2),
           m_results(static_cast<size_t>(paths.size())) {
-        const qsizetype threads =
-            std::min<qsizetype>(std::max(QThread::idealThreadCount(), 1), paths.size());
+        const qsizetype threads = std::min<qsizetype>(
+            platform::ThreadsForOpenFileLimit(QThread::idealThreadCount()), paths.size());
         for (qsizetype i = 0; i < threads; ++i) {
             try {
                 m_threads.emplace_back([this] { work(); });
