@@ -144,6 +144,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (options.jpegPassThrough && bitmap.isJpegStorable()) {
         page.colour = JpegColour(bitmap);
         page.invertedInks = bitmap.hasInvertedInks();
+        page.rgbComponents = bitmap.hasRgbComponents();
         page.orientation = orientation;
         page.dataWidth = static_cast<float>(bitmap.width());
         page.dataHeight = static_cast<float>(bitmap.height());

@@ -47,7 +47,8 @@ struct PreparedPage {
     // What only the writer's extended image call takes.
     // Of the data: 1 RGB, 2 palette (PNG only), 3 grey, 4 CMYK (JPEG only).
     int colour = 1;
-    bool invertedInks = false; // CMYK JPEG data with inverted inks
+    bool invertedInks = false;  // CMYK JPEG data with inverted inks
+    bool rgbComponents = false; // JPEG data whose three components hold RGB, not YCbCr
     // The EXIF orientation of data passed through as it is stored; width and
     // height above are the upright picture's, dataWidth and dataHeight the
     // data's own (exchanged for 5 to 8).
@@ -57,7 +58,9 @@ struct PreparedPage {
     std::vector<uint8_t> softMask; // PNG data of the alpha; empty for none
 
     // The page needs more than the Parts' image call gives.
-    bool needsExtras() const { return colour != 1 || orientation != 1 || !softMask.empty(); }
+    bool needsExtras() const {
+        return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty();
+    }
     QString logNote; // added to the page's log line; empty for none
 };
 

@@ -118,6 +118,7 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
         header.orientation = jpeg.orientation;
         header.jpegStorable = jpeg.storable;
         header.jpegInvertedInks = jpeg.invertedInks;
+        header.jpegRgbComponents = jpeg.rgbComponents;
         return IMAGING_OK;
     }
     int status = CheckImageStructure(device, format);

@@ -20,6 +20,7 @@ struct ImageHeader {
     int orientation = 1;
     bool jpegStorable = false;
     bool jpegInvertedInks = false;
+    bool jpegRgbComponents = false;
 };
 
 // Reads the header of the image on device (open for reading, at its start).

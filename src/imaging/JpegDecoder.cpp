@@ -283,6 +283,8 @@ int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
     header.orientation = ExifOrientationOf(cinfo);
     header.storable = cinfo.data_precision == 8 && !cinfo.arith_code;
     header.invertedInks = header.pixelFormat == PixelFormat::Cmyk32 && cinfo.saw_Adobe_marker;
+    // libjpeg has read the markers and the component ids to decide this.
+    header.rgbComponents = cinfo.num_components == 3 && cinfo.jpeg_color_space == JCS_RGB;
     return IMAGING_OK;
 }
 

@@ -20,6 +20,10 @@ struct JpegHeader {
     bool storable = false;
     // Four components stored with inverted inks, as Adobe's files are.
     bool invertedInks = false;
+    // Three components that hold red, green and blue themselves rather than
+    // YCbCr: marked by their component ids 'R', 'G', 'B', or by Adobe's
+    // marker with no colour transform.
+    bool rgbComponents = false;
 };
 
 // Where decoded rows go one at a time, so that no whole image is held.

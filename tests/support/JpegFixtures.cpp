@@ -58,6 +58,20 @@ Bytes MakeJpeg(const Pixels& pixels, int quality) {
     return writer.Write(pixels.samples);
 }
 
+Bytes MakeRgbComponentJpeg(const Pixels& pixels, int quality, bool adobeMarker) {
+    JpegWriter writer;
+    writer.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+    writer.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+    writer.cinfo.input_components = 3;
+    writer.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&writer.cinfo);
+    jpeg_set_quality(&writer.cinfo, quality, TRUE);
+    // Names the components 'R', 'G', 'B' and drops the JFIF marker.
+    jpeg_set_colorspace(&writer.cinfo, JCS_RGB);
+    writer.cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    return writer.Write(pixels.samples);
+}
+
 Pixels DecodeJpeg(const Bytes& data) {
     jpeg_decompress_struct decompressor{};
     jpeg_error_mgr errors{};

@@ -11,6 +11,10 @@ namespace testsupport {
 
 // A baseline JPEG of RGB pixels.
 Bytes MakeJpeg(const Pixels& pixels, int quality);
+// A JPEG whose three components hold the RGB pixels themselves, not YCbCr:
+// marked by Adobe's marker with no colour transform, or, without the marker,
+// by the component ids 'R', 'G', 'B' alone.
+Bytes MakeRgbComponentJpeg(const Pixels& pixels, int quality, bool adobeMarker);
 // The RGB pixels a JPEG decoder makes of the data.
 Pixels DecodeJpeg(const Bytes& data);
 
