@@ -330,6 +330,9 @@ BuildRun::Exit BuildRun::buildPages() {
         case PreparedOutcome::SkippedTooLarge:
             LogFileSkipped(m_context.log, kSkippedTooLarge, path);
             continue;
+        case PreparedOutcome::SkippedUndecodableJpeg:
+            LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, path);
+            continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);
         case PreparedOutcome::Ready:

@@ -2,6 +2,7 @@
 
 #include "buildjob/PageGeometry.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/ImageFileReader.h"
 #include "platform/Locale.h"
 
 #include <QDateTime>
@@ -158,6 +159,8 @@ void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
         why = QStringLiteral(" skipped, unable to store this JPG file !");
     } else if (reason == kSkippedTooLarge) {
         why = QStringLiteral(" skipped, image too large !");
+    } else if (reason == kSkippedUndecodableJpeg) {
+        why = QStringLiteral(" skipped, ") + imaging::UndecodableJpegNote() + QStringLiteral(" !");
     }
     Write(log, {QStringLiteral("[ERR] ") + path + why});
 }

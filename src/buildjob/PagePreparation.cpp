@@ -1,6 +1,7 @@
 #include "buildjob/PagePreparation.h"
 
 #include "imaging/ExifOrientation.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
 #include "imaging/JpegStructure.h"
@@ -127,6 +128,9 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     const std::string encodedPath = path.toStdString();
     ImageBitmap bitmap;
     int status = LoadImageFile(encodedPath, bitmap);
+    if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(path)) {
+        return Outcome(std::move(page), PreparedOutcome::SkippedUndecodableJpeg);
+    }
     if (status == IMAGING_UNKNOWN_FORMAT || status == IMAGING_INVALID_PARAMETER) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
     }

@@ -27,7 +27,9 @@ enum class PreparedOutcome {
     SkippedUnsupported,   // not an image, or damaged pixels
     SkippedJpegNotStored, // the JPEG file could not be read whole
     SkippedTooLarge,      // beyond the imaging layer's pixel limit
-    ImagingError,         // any other status of the imaging layer
+    // A 12-bit JPEG, which the system's libjpeg cannot decode.
+    SkippedUndecodableJpeg,
+    ImagingError, // any other status of the imaging layer
 };
 
 // The note of the log line of a page stored losslessly because a JPEG cannot

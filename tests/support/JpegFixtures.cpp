@@ -72,6 +72,25 @@ Bytes MakeRgbComponentJpeg(const Pixels& pixels, int quality, bool adobeMarker) 
     return writer.Write(pixels.samples);
 }
 
+Bytes MakeTwelveBitJpeg(int width, int height) {
+    Pixels pixels{width, height, 3, {}};
+    for (int i = 0; i < width * height; ++i) {
+        pixels.samples.insert(pixels.samples.end(), {40, 120, 200});
+    }
+    Bytes data = MakeJpeg(pixels, 90);
+    // The segments after the start of image, each marker followed by its
+    // length, up to the frame header.
+    for (size_t at = 2; at + 4 < data.size();) {
+        if (data[at + 1] == 0xC0) {
+            data[at + 1] = 0xC1; // extended sequential, which allows 12 bits
+            data[at + 4] = 12;
+            return data;
+        }
+        at += 2 + ((size_t(data[at + 2]) << 8) | data[at + 3]);
+    }
+    return {};
+}
+
 Pixels DecodeJpeg(const Bytes& data) {
     jpeg_decompress_struct decompressor{};
     jpeg_error_mgr errors{};
