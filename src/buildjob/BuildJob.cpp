@@ -79,9 +79,9 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 }
 
 // The page's image: through the Parts' call, unless the data needs what only
-// the extended one takes (a colour other than RGB, an orientation, a soft
-// mask); a JPEG that goes in unchanged is copied from its file. The pixel
-// size is the data's own, the rectangle the upright one.
+// the extended one takes (a colour other than RGB, RGB components, an
+// orientation, a soft mask); a JPEG that goes in unchanged is copied from its
+// file. The pixel size is the data's own, the rectangle the upright one.
 void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
@@ -90,6 +90,7 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
     PdfImageExtras extras;
     extras.orientation = page.orientation;
     extras.invertedInks = page.invertedInks;
+    extras.rgbComponents = page.rgbComponents;
     if (!page.softMask.empty()) {
         extras.softMask = page.softMask.data();
         extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
@@ -376,6 +377,9 @@ BuildRun::Exit BuildRun::buildPages() {
             continue;
         case PreparedOutcome::SkippedTooLarge:
             LogFileSkipped(m_context.log, kSkippedTooLarge, path);
+            continue;
+        case PreparedOutcome::SkippedUndecodableJpeg:
+            LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, path);
             continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);

@@ -30,7 +30,9 @@ enum class PreparedOutcome {
     SkippedUnsupported,   // not an image, or damaged pixels
     SkippedJpegNotStored, // the JPEG file could not be read whole
     SkippedTooLarge,      // beyond the imaging layer's pixel limit
-    ImagingError,         // any other status of the imaging layer
+    // A 12-bit JPEG, which the system's libjpeg cannot decode.
+    SkippedUndecodableJpeg,
+    ImagingError, // any other status of the imaging layer
 };
 
 // The note of the log line of a page stored losslessly because a JPEG cannot
@@ -57,7 +59,8 @@ struct PreparedPage {
     // What only the writer's extended image call takes.
     // Of the data: 1 RGB, 2 palette (PNG only), 3 grey, 4 CMYK (JPEG only).
     int colour = 1;
-    bool invertedInks = false; // CMYK JPEG data with inverted inks
+    bool invertedInks = false;  // CMYK JPEG data with inverted inks
+    bool rgbComponents = false; // JPEG data whose three components hold RGB, not YCbCr
     // The EXIF orientation of data passed through as it is stored; width and
     // height above are the upright picture's, dataWidth and dataHeight the
     // data's own (exchanged for 5 to 8).
@@ -68,7 +71,7 @@ struct PreparedPage {
 
     // The page needs more than the Parts' image call gives.
     bool needsExtras() const {
-        return colour != 1 || orientation != 1 || !softMask.empty();
+        return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty();
     }
     QString logNote; // added to the page's log line; empty for none
 };

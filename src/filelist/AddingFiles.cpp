@@ -5,6 +5,7 @@
 #include "filelist/NumberFormat.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImageFileOpen.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MemoryBudget.h"
@@ -102,6 +103,8 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
         result.note = FileOpenProblemText(item.path);
     } else if (status == IMAGING_OUT_OF_MEMORY) {
         result.note = NotEnoughMemoryNote();
+    } else if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(item.path)) {
+        result.note = UndecodableJpegNote();
     } else if (status != IMAGING_OK && status != IMAGING_UNKNOWN_FORMAT) {
         result.unexpectedStatus = status;
         result.site = 1139;

@@ -387,6 +387,8 @@ PdfImage* AddImageRecord(const char* operation, const std::string& name, int kin
         image->orientation = extras->orientation;
         image->invertedInks =
             kind == PDF_IMAGE_JPEG && colour == PDF_COLOUR_CMYK && extras->invertedInks;
+        image->rgbComponents =
+            kind == PDF_IMAGE_JPEG && colour == PDF_COLOUR_RGB && extras->rgbComponents;
     }
     return image;
 }
@@ -560,7 +562,13 @@ std::string ipf_JpegImageEntries(const PdfImage& image) {
     } else {
         text = "/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n";
     }
-    return text + "/Filter /DCTDecode\n";
+    text += "/Filter /DCTDecode\n";
+    // Without it, readers take three components without Adobe's marker for
+    // YCbCr.
+    if (image.rgbComponents) {
+        text += "/DecodeParms <</ColorTransform 0>>\n";
+    }
+    return text;
 }
 
 std::string ipf_SoftMaskEntry(const PdfImage& image) {
