@@ -19,10 +19,6 @@
 #include <functional>
 #include <optional>
 
-#ifdef DUZERE_PDF_POSIX_FILES
-#include <sys/stat.h>
-#endif
-
 QString CreatorText() {
     return ProgramTitle() + QStringLiteral(" (x64)");
 }
@@ -83,9 +79,9 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 }
 
 // The page's image: through the Parts' call, unless the data needs what only
-// the extended one takes (a colour other than RGB, an orientation, a soft
-// mask); a JPEG that goes in unchanged is copied from its file. The pixel
-// size is the data's own, the rectangle the upright one.
+// the extended one takes (a colour other than RGB, RGB components, an
+// orientation, a soft mask); a JPEG that goes in unchanged is copied from its
+// file. The pixel size is the data's own, the rectangle the upright one.
 void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
@@ -94,6 +90,7 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
     PdfImageExtras extras;
     extras.orientation = page.orientation;
     extras.invertedInks = page.invertedInks;
+    extras.rgbComponents = page.rgbComponents;
     if (!page.softMask.empty()) {
         extras.softMask = page.softMask.data();
         extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
@@ -126,8 +123,7 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
 enum class TurnState { AsPrepared, Gone, Changed };
 
 // Whether the file of a prepared page is still there, as a file, at its turn,
-// and, for a page whose data stays in the file, still the file that was
-// checked, unchanged.
+// and still the file it was made of, unchanged.
 TurnState FileAtItsTurn(const QString& path, const PreparedPage& page) {
     if (page.outcome == PreparedOutcome::Missing) {
         return TurnState::AsPrepared;
@@ -139,14 +135,12 @@ TurnState FileAtItsTurn(const QString& path, const PreparedPage& page) {
         return TurnState::Gone;
     }
 #ifdef DUZERE_PDF_POSIX_FILES
-    if (page.heldFile) {
-        struct stat status {};
-        const PdfFileState& checked = page.heldFile->state();
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0 ||
-            static_cast<uint64_t>(status.st_dev) != checked.device ||
-            static_cast<uint64_t>(status.st_ino) != checked.inode || !page.heldFile->unchanged()) {
-            return TurnState::Changed;
-        }
+    // The same file in the same state as when it was read: a page held open
+    // holds the file the path names still, unchanged.
+    PdfFileState now;
+    if (page.outcome == PreparedOutcome::Ready &&
+        (!ipf_FileStateAt(QFile::encodeName(path).toStdString(), now) || now != page.sourceState)) {
+        return TurnState::Changed;
     }
 #endif
     return TurnState::AsPrepared;
@@ -358,8 +352,8 @@ BuildRun::Exit BuildRun::buildPages() {
             LogLibraryMessage(m_context.log, path, message);
         }
         // The page was prepared ahead of its turn; the file may have gone or
-        // changed since. Gone, it is missing now; changed where the page
-        // would copy it, it is taken as it is now.
+        // changed since. Gone, it is missing now; changed, it is taken as it
+        // is now.
         switch (FileAtItsTurn(path, page)) {
         case TurnState::AsPrepared:
             break;
@@ -383,6 +377,9 @@ BuildRun::Exit BuildRun::buildPages() {
             continue;
         case PreparedOutcome::SkippedTooLarge:
             LogFileSkipped(m_context.log, kSkippedTooLarge, path);
+            continue;
+        case PreparedOutcome::SkippedUndecodableJpeg:
+            LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, path);
             continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);

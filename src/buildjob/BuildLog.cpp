@@ -2,6 +2,7 @@
 
 #include "buildjob/PageGeometry.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/ImageFileReader.h"
 #include "platform/Locale.h"
 
 #include <QDateTime>
@@ -163,6 +164,9 @@ void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
     } else if (reason == kSkippedTooLarge) {
         why = QStringLiteral(" skipped, image too large !");
         shortReason = QStringLiteral("image too large");
+    } else if (reason == kSkippedUndecodableJpeg) {
+        why = QStringLiteral(" skipped, ") + imaging::UndecodableJpegNote() + QStringLiteral(" !");
+        shortReason = imaging::UndecodableJpegNote();
     }
     log.filesLeftOut.emplace_back(path, shortReason);
     Write(log, {QStringLiteral("[ERR] ") + path + why});

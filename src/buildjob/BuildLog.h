@@ -71,6 +71,8 @@ inline constexpr int kSkippedUnsupportedType = 1;
 inline constexpr int kSkippedJpegNotStored = 2;
 // An image beyond the imaging layer's pixel limit.
 inline constexpr int kSkippedTooLarge = 3;
+// A 12-bit JPEG, which the system's libjpeg cannot decode.
+inline constexpr int kSkippedUndecodableJpeg = 4;
 
 // The local date and time now as seconds since 1970-01-01 00:00:00, the local
 // time taken as if it were UTC.
@@ -90,7 +92,8 @@ void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& c
 
 void LogFileMissing(BuildLogState& log, const QString& path);
 
-// reason: kSkippedUnsupportedType, kSkippedJpegNotStored or kSkippedTooLarge.
+// reason: kSkippedUnsupportedType, kSkippedJpegNotStored, kSkippedTooLarge or
+// kSkippedUndecodableJpeg.
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
 
 // A warning that the imaging libraries gave while the file at path was made

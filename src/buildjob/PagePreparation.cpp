@@ -2,6 +2,7 @@
 
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImageFileOpen.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImageStructureCheck.h"
 #include "imaging/JpegDecoder.h"
@@ -114,6 +115,7 @@ bool TakeJpegHeader(QIODevice& device, const PageImageOptions& options, Prepared
         return false;
     }
     page.invertedInks = header.invertedInks;
+    page.rgbComponents = header.rgbComponents;
     page.orientation = options.applyOrientation ? header.orientation : 1;
     page.dataWidth = static_cast<float>(header.width);
     page.dataHeight = static_cast<float>(header.height);
@@ -160,7 +162,8 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
         return PreparedOutcome::SkippedJpegNotStored;
     }
 #ifdef DUZERE_PDF_POSIX_FILES
-    PdfFileState state;
+    // What is read from this open from here on is the file in this state.
+    PdfFileState& state = page.sourceState;
     if (!ipf_FileStateOf(file.handle(), state)) {
         return PreparedOutcome::SkippedJpegNotStored;
     }
@@ -236,10 +239,16 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         return Outcome(std::move(page), PreparedOutcome::Missing);
     }
     page.sourceSize = info.size();
+#ifdef DUZERE_PDF_POSIX_FILES
+    ipf_FileStateAt(QFile::encodeName(path).toStdString(), page.sourceState);
+#endif
 
     const std::string encodedPath = path.toStdString();
     ImageBitmap bitmap;
     int status = LoadImageFile(encodedPath, bitmap);
+    if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(path)) {
+        return Outcome(std::move(page), PreparedOutcome::SkippedUndecodableJpeg);
+    }
     if (status == IMAGING_UNKNOWN_FORMAT || status == IMAGING_INVALID_PARAMETER) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
     }
@@ -253,7 +262,7 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     const int height = sideways ? bitmap.width() : bitmap.height();
 
     // A JPEG goes in as it is stored, turned by its placement alone. One the
-    // PDF cannot hold (12 bits, arithmetic coding) is re-encoded instead.
+    // PDF cannot hold (arithmetic coding) is re-encoded instead.
     if (options.jpegPassThrough && bitmap.isJpegStorable()) {
         bitmap.release();
         const PreparedOutcome outcome = TakeJpegAsStored(path, options, page);

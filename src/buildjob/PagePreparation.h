@@ -30,7 +30,9 @@ enum class PreparedOutcome {
     SkippedUnsupported,   // not an image, or damaged pixels
     SkippedJpegNotStored, // the JPEG file could not be read whole
     SkippedTooLarge,      // beyond the imaging layer's pixel limit
-    ImagingError,         // any other status of the imaging layer
+    // A 12-bit JPEG, which the system's libjpeg cannot decode.
+    SkippedUndecodableJpeg,
+    ImagingError, // any other status of the imaging layer
 };
 
 // The note of the log line of a page stored losslessly because a JPEG cannot
@@ -46,6 +48,9 @@ struct PreparedPage {
 #ifdef DUZERE_PDF_POSIX_FILES
     // With dataInFile: that file, open, as it was when it was checked.
     std::unique_ptr<PdfHeldFile> heldFile;
+    // The file as it was before it was read: a file not so any more at its
+    // page's turn has changed since.
+    PdfFileState sourceState;
 #endif
     float width = 0.0f; // pixels as they go into the PDF, one pixel one point
     float height = 0.0f;
@@ -54,7 +59,8 @@ struct PreparedPage {
     // What only the writer's extended image call takes.
     // Of the data: 1 RGB, 2 palette (PNG only), 3 grey, 4 CMYK (JPEG only).
     int colour = 1;
-    bool invertedInks = false; // CMYK JPEG data with inverted inks
+    bool invertedInks = false;  // CMYK JPEG data with inverted inks
+    bool rgbComponents = false; // JPEG data whose three components hold RGB, not YCbCr
     // The EXIF orientation of data passed through as it is stored; width and
     // height above are the upright picture's, dataWidth and dataHeight the
     // data's own (exchanged for 5 to 8).
@@ -65,7 +71,7 @@ struct PreparedPage {
 
     // The page needs more than the Parts' image call gives.
     bool needsExtras() const {
-        return colour != 1 || orientation != 1 || !softMask.empty();
+        return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty();
     }
     QString logNote; // added to the page's log line; empty for none
 };

@@ -5,6 +5,7 @@
 #include "imaging/PngEncoder.h"
 #include "imaging/PngPassThrough.h"
 #include "platform/MessageCapture.h"
+#include "platform/OpenFiles.h"
 
 #include <QFile>
 #include <QThread>
@@ -59,7 +60,8 @@ PreparationQueue::~PreparationQueue() {
 }
 
 int PreparationQueue::ThreadCount(int requested) {
-    return requested > 0 ? requested : std::max(1, QThread::idealThreadCount());
+    return platform::ThreadsForOpenFileLimit(requested > 0 ? requested
+                                                           : QThread::idealThreadCount());
 }
 
 size_t PreparationQueue::Lookahead(int threads) {

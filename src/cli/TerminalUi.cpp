@@ -1,5 +1,6 @@
 #include "cli/TerminalUi.h"
 
+#include "imaging/ImageFileReader.h"
 #include "pdfwriter/PdfWriter.h"
 
 #include <QFile>
@@ -206,6 +207,9 @@ QString TerminalUi::SkipReason(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return file.errorString();
+    }
+    if (imaging::IsUndecodableJpeg(path)) {
+        return imaging::UndecodableJpegNote();
     }
     return QStringLiteral("not a supported image");
 }

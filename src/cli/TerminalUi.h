@@ -42,7 +42,8 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     void printLine(const QString& text);
 
     // Why a path of the drop was not added, in a few words: "not found", the
-    // system's reason when it cannot be read, else "not a supported image".
+    // system's reason when it cannot be read, "12-bit JPEG, which this system
+    // cannot decode", else "not a supported image".
     static QString SkipReason(const QString& path);
     // One line per path: "duzere-cli: skipped PATH: REASON".
     void printSkipped(const QStringList& paths, const QStringList& notes);

@@ -5,12 +5,14 @@
 #include "filelist/NumberFormat.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImageFileOpen.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MemoryBudget.h"
 #include "imaging/PngPassThrough.h"
 #include "imaging/UprightImage.h"
 #include "platform/Memory.h"
+#include "platform/OpenFiles.h"
 #include "platform/UserMessages.h"
 
 #include <QFileInfo>
@@ -101,6 +103,8 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
         result.note = FileOpenProblemText(item.path);
     } else if (status == IMAGING_OUT_OF_MEMORY) {
         result.note = NotEnoughMemoryNote();
+    } else if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(item.path)) {
+        result.note = UndecodableJpegNote();
     } else if (status != IMAGING_OK && status != IMAGING_UNKNOWN_FORMAT) {
         result.unexpectedStatus = status;
         result.site = 1139;
@@ -251,8 +255,8 @@ class ProbeQueue {
           m_ahead(std::max<qsizetype>(32, 4 * std::max(QThread::idealThreadCount(), 1))),
           m_budget(imaging::MemoryAvailableForImages() / 2),
           m_results(static_cast<size_t>(paths.size())) {
-        const qsizetype threads =
-            std::min<qsizetype>(std::max(QThread::idealThreadCount(), 1), paths.size());
+        const qsizetype threads = std::min<qsizetype>(
+            platform::ThreadsForOpenFileLimit(QThread::idealThreadCount()), paths.size());
         for (qsizetype i = 0; i < threads; ++i) {
             try {
                 m_threads.emplace_back([this] { work(); });

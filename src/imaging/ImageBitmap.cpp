@@ -22,6 +22,7 @@ ImageBitmap& ImageBitmap::operator=(ImageBitmap&& other) noexcept {
         m_orientation = std::exchange(other.m_orientation, 1);
         m_jpegStorable = std::exchange(other.m_jpegStorable, false);
         m_jpegInvertedInks = std::exchange(other.m_jpegInvertedInks, false);
+        m_jpegRgbComponents = std::exchange(other.m_jpegRgbComponents, false);
         m_path = std::exchange(other.m_path, QString());
         m_image = std::exchange(other.m_image, QImage());
     }

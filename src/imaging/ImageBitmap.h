@@ -68,6 +68,8 @@ class ImageBitmap {
     }
     // A CMYK JPEG whose inks are stored inverted, as Adobe's files are.
     bool hasInvertedInks() const { return m_jpegInvertedInks; }
+    // A JPEG whose three components hold RGB rather than YCbCr.
+    bool hasRgbComponents() const { return m_jpegRgbComponents; }
     // The EXIF orientation of the file, 1 to 8 (ExifOrientation.h); 1 for a
     // file without one and for a bitmap made in memory.
     int orientation() const { return m_orientation; }
@@ -99,6 +101,7 @@ class ImageBitmap {
     int m_orientation = 1;
     bool m_jpegStorable = false;
     bool m_jpegInvertedInks = false;
+    bool m_jpegRgbComponents = false;
     QString m_path;
     QImage m_image;
 };

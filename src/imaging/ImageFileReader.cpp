@@ -1,5 +1,6 @@
 #include "imaging/ImageFileReader.h"
 
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImageSignature.h"
 #include "imaging/ImageStructureCheck.h"
 #include "imaging/ImagingStatus.h"
@@ -118,6 +119,7 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
         header.orientation = jpeg.orientation;
         header.jpegStorable = jpeg.storable;
         header.jpegInvertedInks = jpeg.invertedInks;
+        header.jpegRgbComponents = jpeg.rgbComponents;
         return IMAGING_OK;
     }
     int status = CheckImageStructure(device, format);
@@ -164,6 +166,25 @@ int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int mi
     }
     image = std::move(decoded);
     return IMAGING_OK;
+}
+
+bool IsUndecodableJpeg(const QString& path) {
+    QFile file;
+    if (OpenImageFile(path, file) != FileOpenProblem::None) {
+        return false;
+    }
+    const QByteArray signature = file.peek(IMAGE_SIGNATURE_LENGTH);
+    if (SniffImageFormat(signature.constData(), static_cast<std::size_t>(signature.size())) !=
+        ImageFormat::Jpeg) {
+        return false;
+    }
+    JpegHeader header;
+    return ReadJpegHeader(file, header) == IMAGING_UNKNOWN_FORMAT &&
+           header.precision == kUndecodableJpegPrecision;
+}
+
+QString UndecodableJpegNote() {
+    return QStringLiteral("12-bit JPEG, which this system cannot decode");
 }
 
 } // namespace imaging

@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QString>
 
 namespace imaging {
 
@@ -20,6 +21,7 @@ struct ImageHeader {
     int orientation = 1;
     bool jpegStorable = false;
     bool jpegInvertedInks = false;
+    bool jpegRgbComponents = false;
 };
 
 // Reads the header of the image on device (open for reading, at its start).
@@ -34,5 +36,13 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header);
 // be beyond IMAGING_MAX_PIXELS.
 int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int minWidth = 0,
                     int minHeight = 0);
+
+// Whether the file at path is a JPEG of 12-bit samples: the only reason why
+// ReadImageHeader refuses it is that the system's libjpeg decodes 8-bit
+// samples alone.
+bool IsUndecodableJpeg(const QString& path);
+
+// The reason such a file is skipped, as shown beside its name.
+QString UndecodableJpegNote();
 
 } // namespace imaging

@@ -1,5 +1,8 @@
 #include "imaging/ImageSignature.h"
 
+#include "pdfwriter/ImageFileStructure.h"
+
+#include <cstdint>
 #include <cstring>
 
 namespace imaging {
@@ -16,7 +19,7 @@ ImageFormat SniffImageFormat(const char* data, std::size_t length) {
     if (StartsWith(data, length, "\xFF\xD8\xFF", 3)) {
         return ImageFormat::Jpeg;
     }
-    if (StartsWith(data, length, "\x89PNG\r\n\x1A\n", 8)) {
+    if (imagefile::HasPngSignature(reinterpret_cast<const uint8_t*>(data), length)) {
         return ImageFormat::Png;
     }
     if (StartsWith(data, length, "GIF87a", 6) || StartsWith(data, length, "GIF89a", 6)) {

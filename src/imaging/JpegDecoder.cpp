@@ -148,7 +148,9 @@ int ReadHeader(Decompression& d, QIODevice& device, bool keepExif = false) {
         jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
     }
     jpeg_read_header(&d.cinfo, TRUE);
-    if (PixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
+    // This build of libjpeg refuses other samples here already; one that
+    // reads their header would fail at the first row.
+    if (d.cinfo.data_precision != 8 || PixelFormatOf(d.cinfo) == PixelFormat::Unknown) {
         return IMAGING_UNKNOWN_FORMAT;
     }
     return IMAGING_OK;
@@ -273,16 +275,22 @@ int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
         return IMAGING_OUT_OF_MEMORY;
     }
     int status = ReadHeader(*d, device, true);
+    const jpeg_decompress_struct& cinfo = d->cinfo;
+    // Known once the frame header was read, also when it was refused.
+    if (cinfo.data_precision != 0) {
+        header.precision = cinfo.data_precision;
+    }
     if (status != IMAGING_OK) {
         return status;
     }
-    const jpeg_decompress_struct& cinfo = d->cinfo;
     header.width = static_cast<int>(cinfo.image_width);
     header.height = static_cast<int>(cinfo.image_height);
     header.pixelFormat = PixelFormatOf(cinfo);
     header.orientation = ExifOrientationOf(cinfo);
     header.storable = cinfo.data_precision == 8 && !cinfo.arith_code;
     header.invertedInks = header.pixelFormat == PixelFormat::Cmyk32 && cinfo.saw_Adobe_marker;
+    // libjpeg has read the markers and the component ids to decide this.
+    header.rgbComponents = cinfo.num_components == 3 && cinfo.jpeg_color_space == JCS_RGB;
     return IMAGING_OK;
 }
 

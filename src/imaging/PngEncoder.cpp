@@ -2,6 +2,7 @@
 
 #include "imaging/ImagingStatus.h"
 #include "imaging/ParallelParts.h"
+#include "pdfwriter/ImageFileStructure.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +16,8 @@ namespace imaging {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr size_t kChunkFrame = 12; // length, type and checksum
-constexpr size_t kHeaderChunk = kChunkFrame + 13;
+using imagefile::kPngChunkFrame;
+using imagefile::kPngSignature;
 // What deflate can refer back to: the end of the strip before goes into the
 // next one's compression as its dictionary.
 constexpr size_t kWindowBytes = 32768;
@@ -291,7 +291,7 @@ std::array<uint8_t, 2> ZlibHeader(int level) {
 
 void AppendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t length) {
     const size_t at = out.size();
-    out.resize(at + kChunkFrame + length);
+    out.resize(at + kPngChunkFrame + length);
     uint8_t* chunk = out.data() + at;
     PutBigEndian32(chunk, static_cast<uint32_t>(length));
     std::memcpy(chunk + 4, type, 4);
@@ -360,7 +360,7 @@ int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& se
     // strip.
     const std::array<uint8_t, 2> header = ZlibHeader(settings.zlibLevel);
     uLong adler = 1;
-    size_t pngBytes = kSignature.size() + kHeaderChunk + kChunkFrame;
+    size_t pngBytes = imagefile::kPngHeaderEnd + kPngChunkFrame; // the signature, IHDR, IEND
     for (size_t i = 0; i < strips.size(); ++i) {
         const Strip& strip = strips[i];
         if (strip.status != IMAGING_OK) {
@@ -371,12 +371,12 @@ int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& se
         adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filteredBytes));
         const size_t payload =
             strip.data.size() + (i == 0 ? header.size() : 0) + (i + 1 == strips.size() ? 4 : 0);
-        pngBytes += payload + kChunkFrame * ((payload + kLargestChunk - 1) / kLargestChunk);
+        pngBytes += payload + kPngChunkFrame * ((payload + kLargestChunk - 1) / kLargestChunk);
     }
     std::array<uint8_t, 4> trailer{};
     PutBigEndian32(trailer.data(), static_cast<uint32_t>(adler));
 
-    std::vector<uint8_t> png(kSignature.begin(), kSignature.end());
+    std::vector<uint8_t> png(kPngSignature.begin(), kPngSignature.end());
     png.reserve(pngBytes);
     std::array<uint8_t, 13> ihdr{};
     PutBigEndian32(ihdr.data(), static_cast<uint32_t>(image.width()));

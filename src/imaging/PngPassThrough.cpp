@@ -1,9 +1,11 @@
 #include "imaging/PngPassThrough.h"
 
+#include "imaging/ImageFileOpen.h"
+#include "pdfwriter/ImageFileStructure.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <array>
-#include <cstring>
+#include <optional>
 #include <string_view>
 #include <zlib.h>
 
@@ -11,13 +13,7 @@ namespace imaging {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr size_t kChunkFrame = 12; // length, type and checksum
-
-uint32_t ReadBigEndian32(const uint8_t* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-           uint32_t{bytes[3]};
-}
+using imagefile::PngChunk;
 
 // Inflates the concatenated IDAT data piece by piece, without keeping the
 // rows, and checks that it gives rows*rowBytes bytes whose first byte in each
@@ -78,23 +74,15 @@ class PixelStreamCheck {
     bool m_ended = false;
 };
 
-} // namespace
-
-PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t size) {
-    if (size < kSignature.size() + kChunkFrame + 13 ||
-        std::memcmp(bytes, kSignature.data(), kSignature.size()) != 0 ||
-        ReadBigEndian32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+// The colour of 8-bit samples without alpha, not interlaced, in an image of a
+// size the format allows; None for any other header, or none.
+PngPassThroughColour PassThroughColourOfHeader(const std::optional<imagefile::PngHeader>& header) {
+    if (!header || header->width == 0 || header->height == 0 || header->width > 0x7FFFFFFF ||
+        header->height > 0x7FFFFFFF || header->bitDepth != 8 || header->compression != 0 ||
+        header->filter != 0 || header->interlace != 0) {
         return PngPassThroughColour::None;
     }
-    const uint32_t width = ReadBigEndian32(bytes + 16);
-    const uint32_t height = ReadBigEndian32(bytes + 20);
-    const uint8_t bitDepth = bytes[24];
-    // Compression method, filter method and interlacing.
-    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || bitDepth != 8 ||
-        bytes[26] != 0 || bytes[27] != 0 || bytes[28] != 0) {
-        return PngPassThroughColour::None;
-    }
-    switch (bytes[25]) {
+    switch (header->colourType) {
     case 0:
         return PngPassThroughColour::Grey;
     case 2:
@@ -106,63 +94,56 @@ PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t siz
     }
 }
 
+} // namespace
+
+PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t size) {
+    return PassThroughColourOfHeader(imagefile::ReadPngHeader(bytes, size));
+}
+
 PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
     const uint8_t* bytes = data.data();
     const size_t size = data.size();
-    const PngPassThroughColour colour = PngHeaderPassThroughColour(bytes, size);
+    const std::optional<imagefile::PngHeader> header = imagefile::ReadPngHeader(bytes, size);
+    const PngPassThroughColour colour = PassThroughColourOfHeader(header);
     if (colour == PngPassThroughColour::None) {
         return colour;
     }
-    const uint32_t width = ReadBigEndian32(bytes + 16);
-    const uint32_t height = ReadBigEndian32(bytes + 20);
     const uint64_t samples = colour == PngPassThroughColour::Rgb ? 3 : 1;
-    PixelStreamCheck pixels(height, 1 + uint64_t(width) * samples);
+    PixelStreamCheck pixels(header->height, 1 + uint64_t(header->width) * samples);
     bool paletteSeen = false;
     bool pixelsSeen = false;
     bool pixelsEnded = false;
-    size_t offset = kSignature.size();
-    for (;;) {
-        if (size - offset < kChunkFrame) {
-            return PngPassThroughColour::None;
-        }
-        const uint32_t length = ReadBigEndian32(bytes + offset);
-        if (length > size - offset - kChunkFrame) {
-            return PngPassThroughColour::None;
-        }
-        const std::string_view type(reinterpret_cast<const char*>(bytes + offset + 4), 4);
-        const uint8_t* chunkData = bytes + offset + 8;
-        const uint32_t checksum =
-            static_cast<uint32_t>(crc32(0, bytes + offset + 4, static_cast<uInt>(length) + 4));
-        if (checksum != ReadBigEndian32(chunkData + length)) {
-            return PngPassThroughColour::None;
-        }
-        if (type == "IEND") {
-            break;
-        }
-        // The PDF writer's walk over the chunks stops at one without data.
-        if (length == 0) {
-            return PngPassThroughColour::None;
-        }
-        if (type == "tRNS") {
-            return PngPassThroughColour::None; // transparency to work out
-        }
-        if (type == "PLTE") {
-            if (pixelsSeen || paletteSeen || length == 0 || length % 3 != 0 || length > 3 * 256) {
-                return PngPassThroughColour::None;
+    const bool whole = imagefile::WalkPngChunksWithChecksums(
+        bytes, size, imagefile::kPngSignature.size(), [&](const PngChunk& chunk) {
+            const std::string_view type = chunk.type();
+            const uint32_t length = chunk.length;
+            if (type == "IEND") {
+                return true;
             }
-            paletteSeen = true;
-        } else if (type == "IDAT") {
-            if (pixelsEnded) {
-                return PngPassThroughColour::None; // the writer joins what it finds
+            // The PDF writer's walk over the chunks stops at one without data.
+            if (length == 0) {
+                return false;
             }
-            pixelsSeen = true;
-            pixels.feed(chunkData, length);
-        } else if (pixelsSeen) {
-            pixelsEnded = true;
-        }
-        offset += kChunkFrame + length;
-    }
-    if (!pixelsSeen || (colour == PngPassThroughColour::Palette && !paletteSeen) ||
+            if (type == "tRNS") {
+                return false; // transparency to work out
+            }
+            if (type == "PLTE") {
+                if (pixelsSeen || paletteSeen || length % 3 != 0 || length > 3 * 256) {
+                    return false;
+                }
+                paletteSeen = true;
+            } else if (type == "IDAT") {
+                if (pixelsEnded) {
+                    return false; // the writer joins what it finds
+                }
+                pixelsSeen = true;
+                pixels.feed(bytes + chunk.dataOffset(), length);
+            } else if (pixelsSeen) {
+                pixelsEnded = true;
+            }
+            return true;
+        });
+    if (!whole || !pixelsSeen || (colour == PngPassThroughColour::Palette && !paletteSeen) ||
         !pixels.whole()) {
         return PngPassThroughColour::None;
     }
@@ -170,39 +151,26 @@ PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
 }
 
 bool IsWholePngFile(const QString& path) {
-    // Only a regular file: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile()) {
+    // Only a regular file, opened without waiting: a pipe would wait for a
+    // writer.
+    QFile file;
+    if (OpenImageFile(path, file) != FileOpenProblem::None) {
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::array<uint8_t, imagefile::kPngSignature.size()> signature{};
+    if (file.read(reinterpret_cast<char*>(signature.data()), qint64(signature.size())) !=
+            qint64(signature.size()) ||
+        !imagefile::HasPngSignature(signature.data(), signature.size())) {
         return false;
     }
-    const qint64 size = file.size();
-    const QByteArray signature = file.read(qint64(kSignature.size()));
-    if (signature.size() != qsizetype(kSignature.size()) ||
-        std::memcmp(signature.constData(), kSignature.data(), kSignature.size()) != 0) {
-        return false;
-    }
-    qint64 offset = qint64(kSignature.size());
-    for (;;) {
-        if (size - offset < qint64(kChunkFrame) || !file.seek(offset)) {
-            return false;
-        }
-        const QByteArray header = file.read(8);
-        if (header.size() != 8) {
-            return false;
-        }
-        const uint32_t length =
-            ReadBigEndian32(reinterpret_cast<const uint8_t*>(header.constData()));
-        if (qint64(length) > size - offset - qint64(kChunkFrame)) {
-            return false;
-        }
-        if (header.mid(4) == "IEND") {
-            return true;
-        }
-        offset += qint64(kChunkFrame) + length;
-    }
+    return imagefile::WalkPngChunkHeaders(
+        uint64_t(file.size()), signature.size(), imagefile::PngChunkBounds::Whole,
+        [&file](uint64_t offset, uint8_t* header) {
+            return file.seek(qint64(offset)) &&
+                   file.read(reinterpret_cast<char*>(header), qint64(imagefile::kPngChunkHeader)) ==
+                       qint64(imagefile::kPngChunkHeader);
+        },
+        [](const PngChunk&) { return true; });
 }
 
 } // namespace imaging

@@ -100,6 +100,8 @@ struct PdfImage {
     int orientation = 1;
     // CMYK JPEG data with inverted inks.
     bool invertedInks = false;
+    // RGB JPEG data whose components hold RGB, not YCbCr.
+    bool rgbComponents = false;
     // The object number of the image's soft mask; 0 for none.
     int64_t softMaskNumber = 0;
     // This record is another image's soft mask: it follows that image in the

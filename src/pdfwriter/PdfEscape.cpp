@@ -19,6 +19,12 @@ std::string ipf_EscapeText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
+        // A reader takes a raw CR, or CR LF, for a single LF; a raw LF reads
+        // as itself.
+        if (c == '\r') {
+            out += "\\r";
+            continue;
+        }
         if (c == '\\' || c == '(' || c == ')') {
             out += '\\';
         }

@@ -5,7 +5,8 @@
 
 // The forms texts and names take inside the file.
 
-// A literal string's content: backslashes doubled, then parentheses escaped.
+// A literal string's content: backslashes doubled, parentheses escaped and CR
+// written as \r, so that it reads back byte for byte.
 std::string ipf_EscapeText(std::string_view text);
 
 // A document information string: plain ASCII as an escaped literal string in

@@ -331,16 +331,33 @@ std::atomic<int64_t> g_heldFiles = 0;
 
 } // namespace
 
-bool ipf_FileStateOf(int descriptor, PdfFileState& state) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return false;
-    }
+namespace {
+
+void TakeState(const struct stat& status, PdfFileState& state) {
     state.device = static_cast<uint64_t>(status.st_dev);
     state.inode = static_cast<uint64_t>(status.st_ino);
     state.size = static_cast<int64_t>(status.st_size);
     state.modifiedSeconds = static_cast<int64_t>(status.st_mtim.tv_sec);
     state.modifiedNanoseconds = static_cast<int64_t>(status.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+bool ipf_FileStateAt(const std::string& path, PdfFileState& state) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    TakeState(status, state);
+    return true;
+}
+
+bool ipf_FileStateOf(int descriptor, PdfFileState& state) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    TakeState(status, state);
     return true;
 }
 

@@ -67,6 +67,8 @@ struct PdfFileState {
 
 // The state of the open file; false when it cannot be read.
 bool ipf_FileStateOf(int descriptor, PdfFileState& state);
+// The state of the file at path (a link followed); false when there is none.
+bool ipf_FileStateAt(const std::string& path, PdfFileState& state);
 
 // A file whose bytes go into the PDF straight from it at the save, held open
 // from the moment its image is added (or from the moment its bytes were

@@ -1,5 +1,6 @@
 #include "pdfwriter/PdfWriter.h"
 
+#include "pdfwriter/ImageFileStructure.h"
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfError.h"
 #include "pdfwriter/PdfFiles.h"
@@ -293,11 +294,6 @@ int TakeJpegFile(PdfImage& image, const std::string& path, int64_t offset, int64
 
 #endif
 
-uint32_t ReadBigEndian32(const uint8_t* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-           uint32_t{bytes[3]};
-}
-
 // Takes the soft mask's pixel stream into a record of its own, right after
 // its image in the list. The mask keeps its own pixel size, which a reader
 // stretches over the image.
@@ -321,8 +317,8 @@ int TakeSoftMask(const char* operation, PdfImage& image, const uint8_t* data, in
     mask->colour = PDF_COLOUR_GREY;
     // The header's width and height (bytes 16 to 23), in pixels as the file
     // gives them.
-    mask->pixelWidth = static_cast<float>(ReadBigEndian32(data + 16));
-    mask->pixelHeight = static_cast<float>(ReadBigEndian32(data + 20));
+    mask->pixelWidth = static_cast<float>(imagefile::ReadBigEndian32(data + 16));
+    mask->pixelHeight = static_cast<float>(imagefile::ReadBigEndian32(data + 20));
     mask->data = ipf_CopyPngImageData(data, dataLength, total);
     if (!mask->data.bytes) {
         return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, PDF_SITE_IMAGE_SOFT_MASK_MEMORY);
@@ -391,6 +387,8 @@ PdfImage* AddImageRecord(const char* operation, const std::string& name, int kin
         image->orientation = extras->orientation;
         image->invertedInks =
             kind == PDF_IMAGE_JPEG && colour == PDF_COLOUR_CMYK && extras->invertedInks;
+        image->rgbComponents =
+            kind == PDF_IMAGE_JPEG && colour == PDF_COLOUR_RGB && extras->rgbComponents;
     }
     return image;
 }
@@ -564,7 +562,13 @@ std::string ipf_JpegImageEntries(const PdfImage& image) {
     } else {
         text = "/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n";
     }
-    return text + "/Filter /DCTDecode\n";
+    text += "/Filter /DCTDecode\n";
+    // Without it, readers take three components without Adobe's marker for
+    // YCbCr.
+    if (image.rgbComponents) {
+        text += "/DecodeParms <</ColorTransform 0>>\n";
+    }
+    return text;
 }
 
 std::string ipf_SoftMaskEntry(const PdfImage& image) {

@@ -8,7 +8,8 @@
 // beyond the Parts' RGB JPEG data; the output step places them.
 
 // The colour space, bits and filter of JPEG data: RGB, grey or CMYK, the
-// latter with an inverted decode array for inverted inks.
+// latter with an inverted decode array for inverted inks; RGB components
+// with their decode parameters.
 std::string ipf_JpegImageEntries(const PdfImage& image);
 
 // "/SMask n 0 R" and a line feed when the image has a soft mask, else "".

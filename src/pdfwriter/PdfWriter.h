@@ -47,6 +47,9 @@ struct PdfImageExtras {
     int orientation = 1;
     // CMYK JPEG data whose inks are stored inverted, as Adobe's files do.
     bool invertedInks = false;
+    // RGB JPEG data whose three components hold red, green and blue rather
+    // than YCbCr: readers are told not to transform them.
+    bool rgbComponents = false;
     // PNG data of an 8-bit greyscale image, not interlaced: the image's soft
     // mask (0 transparent, 255 opaque); none when null.
     const uint8_t* softMask = nullptr;

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The walk over the chunks of PNG data in memory. Only the compressed pixel
-// stream and the palette are taken; the pixels are never decoded.
+// What the PDF writer takes of PNG data in memory, walking its chunks as
+// ImageFileStructure.h does. Only the compressed pixel stream and the palette
+// are taken; the pixels are never decoded.
 
 // True when the data starts with a PNG signature and a header that the file
 // can declare: 8 bits per sample, not interlaced, and the colour type of

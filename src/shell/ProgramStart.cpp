@@ -69,7 +69,7 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments, const QStri
 }
 
 std::unique_ptr<ProgramSession> StartProgram(const QStringList& arguments,
-                                             const QString& instanceFolder, int& exitCode,
+                                             const QString& runtimeFolder, int& exitCode,
                                              std::FILE* out, std::FILE* errors) {
     exitCode = 0;
     const ProgramArguments parsed = ParseProgramArguments(arguments, QDir::currentPath());
@@ -92,21 +92,34 @@ std::unique_ptr<ProgramSession> StartProgram(const QStringList& arguments,
     }
 
     auto session = std::make_unique<ProgramSession>();
-    // A second start hands its paths over to the running instance without
-    // touching the settings.
-    session->instance = std::make_unique<SingleInstance>(
-        ProgramTitle(), instanceFolder.isEmpty() ? SingleInstanceFolder() : instanceFolder);
-    if (!session->instance->ensureSingleInstance(parsed.paths)) {
-        return nullptr;
+    const PrivateFolder folder = runtimeFolder.isEmpty()
+                                     ? SingleInstanceFolder()
+                                     : SingleInstanceFolder(runtimeFolder, QString());
+    if (folder.path.isEmpty()) {
+        // A lock or socket where others can reach them would let them stop
+        // this start or read its paths: the window runs on its own instead.
+        std::fprintf(errors,
+                     "duzere: no private folder for the single-instance lock (%s); this window "
+                     "runs on its own\n",
+                     folder.problem.toLocal8Bit().constData());
+    } else {
+        // A second start hands its paths over to the running instance without
+        // touching the settings.
+        session->instance = std::make_unique<SingleInstance>(ProgramTitle(), folder.path);
+        if (!session->instance->ensureSingleInstance(parsed.paths)) {
+            return nullptr;
+        }
     }
     session->settings = LoadSettings(platform::PrimaryDisplaySize());
     session->window = std::make_unique<MainWindow>(session->settings);
     MainWindow* window = session->window.get();
-    QObject::connect(session->instance.get(), &SingleInstance::activationRequested, window,
-                     [window](const QStringList& paths) {
-                         window->bringToFront();
-                         window->openPaths(paths);
-                     });
+    if (session->instance) {
+        QObject::connect(session->instance.get(), &SingleInstance::activationRequested, window,
+                         [window](const QStringList& paths) {
+                             window->bringToFront();
+                             window->openPaths(paths);
+                         });
+    }
     window->show();
     window->openPaths(parsed.paths);
     return session;

@@ -26,8 +26,9 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments, const QStri
 
 QString ProgramUsageText();
 
-// The running program once it is past the start: the single-instance marker,
-// the settings and the main window, in the order they are torn down.
+// The running program once it is past the start: the single-instance marker
+// (none when no private folder could hold it), the settings and the main
+// window, in the order they are torn down.
 struct ProgramSession {
     std::unique_ptr<SingleInstance> instance;
     Settings settings;
@@ -39,8 +40,10 @@ struct ProgramSession {
 // errors are printed and end the start), the start-up checks, the hand-over to
 // a running instance, the settings and the main window, shown, with the
 // command line's paths queued as a drop. The single-instance marker lives in
-// instanceFolder (SingleInstanceFolder() when empty). Null when the process is
-// to end now with *exitCode.
+// the private folder SingleInstanceFolder makes in runtimeFolder (in the
+// user's runtime or cache folder when empty); without one the window runs on
+// its own, which errors is told. Null when the process is to end now with
+// *exitCode.
 std::unique_ptr<ProgramSession> StartProgram(const QStringList& arguments,
-                                             const QString& instanceFolder, int& exitCode,
+                                             const QString& runtimeFolder, int& exitCode,
                                              std::FILE* out = stdout, std::FILE* errors = stderr);

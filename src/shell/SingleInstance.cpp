@@ -3,11 +3,18 @@
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIODevice>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,12 +40,67 @@ QString SingleInstance::InstanceName(const QString& programTitle) {
     return QStringLiteral("zkmutex_single_instance_") + programTitle;
 }
 
-QString SingleInstanceFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+PrivateFolder MakePrivateFolder(const QString& parent, const QString& name) {
+    const QString path = QDir(parent).filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    auto refused = [&path](const QString& why) { return PrivateFolder{{}, path + ' ' + why}; };
+    auto systemReason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return refused(QStringLiteral("cannot be made: ") + systemReason(errno));
     }
-    return folder;
+    // lstat, so that a link planted in place of the folder is never followed.
+    struct stat named {};
+    if (::lstat(native.constData(), &named) != 0) {
+        return refused(QStringLiteral("cannot be read: ") + systemReason(errno));
+    }
+    if (S_ISLNK(named.st_mode)) {
+        return refused(QStringLiteral("is a symbolic link"));
+    }
+    if (!S_ISDIR(named.st_mode)) {
+        return refused(QStringLiteral("is not a folder"));
+    }
+    if (named.st_uid != ::geteuid()) {
+        return refused(QStringLiteral("belongs to another user"));
+    }
+    if ((named.st_mode & 0777) != 0700) {
+        // Changed through the folder just checked, never through a name that
+        // may meanwhile lead elsewhere.
+        const int descriptor =
+            ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) {
+            return refused(QStringLiteral("cannot be made private: ") + systemReason(errno));
+        }
+        struct stat opened {};
+        const bool same = ::fstat(descriptor, &opened) == 0 && opened.st_dev == named.st_dev &&
+                          opened.st_ino == named.st_ino;
+        const int error = !same ? EAGAIN : ::fchmod(descriptor, 0700) == 0 ? 0 : errno;
+        ::close(descriptor);
+        if (error != 0) {
+            return refused(QStringLiteral("cannot be made private: ") + systemReason(error));
+        }
+    }
+    return {path, {}};
+}
+
+PrivateFolder SingleInstanceFolder(const QString& runtimeFolder, const QString& cacheFolder) {
+    const QString name = QStringLiteral("duzere");
+    if (!runtimeFolder.isEmpty()) {
+        return MakePrivateFolder(runtimeFolder, name);
+    }
+    if (cacheFolder.isEmpty()) {
+        return {{}, QStringLiteral("there is neither a runtime folder nor a cache folder")};
+    }
+    // The cache folder may not exist yet; it is the user's own.
+    QDir().mkpath(cacheFolder);
+    return MakePrivateFolder(cacheFolder, name);
+}
+
+PrivateFolder SingleInstanceFolder() {
+    // Qt gives no runtime folder when XDG_RUNTIME_DIR is unset and the folder
+    // it would use instead belongs to another user.
+    return SingleInstanceFolder(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
 }
 
 QByteArray SingleInstance::EncodeRequest(const QStringList& paths) {

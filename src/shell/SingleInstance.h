@@ -22,8 +22,8 @@ class SingleInstance : public QObject {
     // title, so that two different builds never see each other.
     static QString InstanceName(const QString& programTitle);
 
-    // folder: where the lock file and the socket live (the user's runtime
-    // folder in the program).
+    // folder: where the lock file and the socket live, a folder private to the
+    // user (SingleInstanceFolder in the program).
     SingleInstance(const QString& programTitle, const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -54,6 +54,21 @@ class SingleInstance : public QObject {
     std::unique_ptr<QLocalServer> m_server;
 };
 
-// The folder for the lock file and socket: the user's runtime folder, else the
-// temporary folder.
-QString SingleInstanceFolder();
+// A folder that only its user can enter, or why there is none.
+struct PrivateFolder {
+    QString path;    // empty when there is none
+    QString problem; // why there is none, naming the folder
+};
+
+// The folder `name` inside parent, made with mode 0700 when it is missing. An
+// existing one is taken only when it is a folder (not a symbolic link) of
+// this user; whatever access it gives the group or others is taken away.
+PrivateFolder MakePrivateFolder(const QString& parent, const QString& name);
+
+// The folder for the lock file and the socket: "duzere" in runtimeFolder, or,
+// when there is none, in cacheFolder. Never a folder that others can write
+// to, such as the shared temporary folder: there, another user could hold the
+// lock or listen in place of the running instance.
+PrivateFolder SingleInstanceFolder(const QString& runtimeFolder, const QString& cacheFolder);
+// The same in the user's runtime folder, else in the user's cache folder.
+PrivateFolder SingleInstanceFolder();

@@ -2,6 +2,7 @@
 
 #include "BuildLogLines.h"
 #include "E2eFixtures.h"
+#include "JpegFixtures.h"
 #include "PdfTools.h"
 #include "PixelComparison.h"
 #include "QtPdfReaders.h"
@@ -318,6 +319,62 @@ TEST_F(BuildJobTest, PassesEveryJpegThroughAsItIsStored) {
     EXPECT_TRUE(lines.contains(QStringLiteral("JPG storing mode is enabled")));
     EXPECT_TRUE(HasSummary(lines, 4, 0, 0));
     EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+// The mean difference of the components of two Format_RGB888 images of one
+// size; 255 when the sizes differ.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) {
+        return 255;
+    }
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int i = 0; i < a.width() * 3; ++i) {
+            sum += std::abs(int(p[i]) - int(q[i]));
+        }
+    }
+    return sum / (double(a.width()) * a.height() * 3);
+}
+
+TEST_F(BuildJobTest, RgbJpegWithoutAdobesMarkerKeepsItsColoursWhenPassedThrough) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
+    // Colour bands over a gradient: a reader that took the components for
+    // YCbCr would show other colours everywhere.
+    Pixels source{kQuadWidth, kQuadHeight, 3, {}};
+    for (int y = 0; y < kQuadHeight; ++y) {
+        for (int x = 0; x < kQuadWidth; ++x) {
+            const QRgb band = kQuadColours[(x / 50) % 4];
+            const int shade = 64 + y;
+            source.samples.push_back(uint8_t(qRed(band) * shade / 255));
+            source.samples.push_back(uint8_t(qGreen(band) * shade / 255));
+            source.samples.push_back(uint8_t(qBlue(band) * shade / 255));
+        }
+    }
+    const Bytes data = MakeRgbComponentJpeg(source, 95, false);
+    const QString photo = Path(QStringLiteral("rgb.jpg"));
+    ASSERT_TRUE(WriteFile(
+        photo, QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()))));
+    const QImage decoded = QImage(photo).convertToFormat(QImage::Format_RGB888);
+    ASSERT_LE(MeanDifference(decoded, ToQImage(source)), 2.0);
+
+    settings.JpgNoRecompression = 1;
+    ASSERT_EQ(Build({photo}), 1);
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    const QByteArray bytes = ReadFile(pdf);
+    const std::vector<PdfImageObject> images = ImageObjects(bytes);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_TRUE(images[0].data == ReadFile(photo));
+    EXPECT_TRUE(bytes.contains("/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n/Filter /DCTDecode\n"
+                               "/DecodeParms <</ColorTransform 0>>\n"));
+    EXPECT_LE(MeanDifference(RenderPageUnsmoothed(pdf, 1), decoded), 2.0);
+    EXPECT_LE(MeanDifference(RenderPage(pdf, 1), decoded), 2.0);
+    EXPECT_EQ(ItemLines(Log()), QStringList{QStringLiteral("[OK] Page 1: %1 (100 %)").arg(photo)});
+
+    // Other RGB JPEGs keep their dictionaries as they were.
+    ASSERT_EQ(Build({E2eFixture("quad.jpg")}), 1);
+    EXPECT_FALSE(ReadFile(pdf).contains("/DecodeParms"));
 }
 
 TEST_F(BuildJobTest, JpegsAPdfCannotHoldAreReEncodedInsteadOfSkipped) {

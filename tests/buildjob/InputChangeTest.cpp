@@ -229,7 +229,7 @@ class InputChangeTest : public testing::TestWithParam<std::tuple<Change, bool>> 
 
 // Files not yet made into pages, whether already checked ahead of their
 // turn or not: each ends as a page, a skip or a missing line, and the PDF is
-// whole. A file held open since its check is checked again at its turn.
+// whole. A file changed since it was read ahead of its turn is read again.
 TEST_P(InputChangeTest, BeforeItsPageAFileIsTakenAsItIsThen) {
     const Change change = std::get<0>(GetParam());
     const Outcome outcome = BuildWhileChanging(m_dir, photos, change, When::BeforeItsPage,
@@ -244,11 +244,9 @@ TEST_P(InputChangeTest, BeforeItsPageAFileIsTakenAsItIsThen) {
             EXPECT_TRUE(page);
         } else if (change == Change::Deleted || change == Change::Folder) {
             EXPECT_TRUE(line.contains(QStringLiteral("missing"), Qt::CaseInsensitive));
-        } else if (held()) {
+        } else {
             EXPECT_FALSE(page);
         }
-        // Read ahead of its turn, a page holds the bytes as they were read
-        // and checked: a page or a skip are both right.
     }
     EXPECT_TRUE(PassesQpdfCheck(pdf()));
 }

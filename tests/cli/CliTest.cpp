@@ -1,5 +1,6 @@
 #include "BuildLogLines.h"
 #include "E2eFixtures.h"
+#include "JpegFixtures.h"
 #include "PdfTools.h"
 #include "PixelComparison.h"
 #include "QtPdfReaders.h"
@@ -330,6 +331,39 @@ TEST_F(CliTest, SkippedAndMissingFilesExitWith3) {
     EXPECT_TRUE(HasSummary(log, 1, 1, 1));
     EXPECT_TRUE(log.contains("[ERR] " + missing + " is missing !"));
     EXPECT_TRUE(log.contains("[ERR] " + text + " skipped, unsupported file type !"));
+}
+
+TEST_F(CliTest, ATwelveBitJpegIsSkippedForWhatItIs) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo);
+    const QString photo = Path("scan.jpg");
+    const Bytes bytes = MakeTwelveBitJpeg(16, 8);
+    ASSERT_TRUE(
+        WriteFile(photo, QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    const QString reason = "12-bit JPEG, which this system cannot decode";
+
+    const CliResult atDrop = Run({"-o", pdf, E2eFixture("quad.png"), photo});
+    EXPECT_EQ(atDrop.exitCode, 3);
+    EXPECT_EQ(atDrop.err, "duzere-cli: skipped " + photo + ": " + reason + "\n");
+    ExpectSummary(atDrop.out, 1, "1 file skipped");
+
+    // Alone, it is named the same before the run gives up.
+    const CliResult alone = Run({"-f", "-o", pdf, photo});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_TRUE(alone.err.startsWith("duzere-cli: skipped " + photo + ": " + reason + "\n"))
+        << alone.err.toStdString();
+
+    // Unprobed, and passed through or not, the build names it in the log.
+    for (const char* passThrough : {"JpgNoRecompression=1", "JpgNoRecompression=0"}) {
+        SCOPED_TRACE(passThrough);
+        const CliResult inBuild = Run({"-f", "--set", "Preprocessing=0", "--set", passThrough, "-o",
+                                       pdf, E2eFixture("quad.png"), photo});
+        EXPECT_EQ(inBuild.exitCode, 3);
+        ExpectSummary(inBuild.out, 1, "1 file skipped");
+        const QStringList log = LogLines(pdf + ".log");
+        EXPECT_TRUE(HasSummary(log, 1, 1, 0));
+        EXPECT_TRUE(log.contains("[ERR] " + photo + " skipped, " + reason + " !"))
+            << log.join('\n').toStdString();
+    }
 }
 
 TEST_F(CliTest, FailuresExitWith1) {

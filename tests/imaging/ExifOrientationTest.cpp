@@ -172,4 +172,24 @@ TEST(JpegInksTest, OnlyAdobeFilesHaveInvertedInks) {
     }
 }
 
+TEST(JpegInksTest, RgbComponentsAreToldFromYCbCr) {
+    const Pixels pixels{8, 8, 3, Bytes(8 * 8 * 3, 200)};
+    const struct {
+        const char* name;
+        Bytes data;
+        bool rgb;
+    } cases[] = {
+        {"YCbCr", MakeJpeg(pixels, 90), false},
+        {"RGB by component ids", MakeRgbComponentJpeg(pixels, 90, false), true},
+        {"RGB by Adobe's marker", MakeRgbComponentJpeg(pixels, 90, true), true},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        ImageBitmap bitmap;
+        ASSERT_EQ(LoadImageFile(WriteFileInto(dir, "rgb.jpg", c.data), bitmap), IMAGING_OK);
+        EXPECT_TRUE(bitmap.isJpegRgb24()) << c.name;
+        EXPECT_EQ(bitmap.hasRgbComponents(), c.rgb) << c.name;
+    }
+}
+
 } // namespace

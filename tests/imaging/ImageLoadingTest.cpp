@@ -1,5 +1,7 @@
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImagingAvailable.h"
+#include "imaging/JpegDecoder.h"
 
 #include "ImageFixtures.h"
 #include "JpegFixtures.h"
@@ -7,6 +9,7 @@
 #include "QtFileContents.h"
 #include "TestData.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <climits>
 #include <gtest/gtest.h>
@@ -262,6 +265,43 @@ TEST(JpegHeader, OnlyThreeEightBitComponentsPassThrough) {
         ASSERT_EQ(LoadImageFile(ImagingFixture(file), bitmap), IMAGING_OK) << file;
         EXPECT_EQ(bitmap.isJpegRgb24(), passes) << file;
     }
+}
+
+// The system's libjpeg decodes 8-bit samples only: a 12-bit file is refused
+// and named for it, while other refused files are not.
+TEST(JpegHeader, TwelveBitSamplesAreToldFromOtherRefusals) {
+    QTemporaryDir dir;
+    const Bytes twelveBits = MakeTwelveBitJpeg(16, 8);
+    Bytes cutShort = twelveBits;
+    cutShort.resize(20);
+    const struct {
+        const char* name;
+        std::string path;
+        int status;
+        bool undecodable;
+    } cases[] = {
+        {"12-bit", WriteFileInto(dir, "twelve.jpg", twelveBits), IMAGING_UNKNOWN_FORMAT, true},
+        {"12-bit cut before its frame", WriteFileInto(dir, "cut.jpg", cutShort),
+         IMAGING_UNKNOWN_FORMAT, false},
+        {"8-bit", ImagingFixture("jpeg-baseline.jpg"), IMAGING_OK, false},
+        {"empty", ImagingFixture("empty.jpg"), IMAGING_UNKNOWN_FORMAT, false},
+        {"text", ImagingFixture("not-an-image.txt"), IMAGING_UNKNOWN_FORMAT, false},
+        {"missing", dir.filePath("gone.jpg").toStdString(), IMAGING_INVALID_PARAMETER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageBitmap bitmap;
+        EXPECT_EQ(LoadImageFile(c.path, bitmap), c.status);
+        EXPECT_EQ(IsUndecodableJpeg(QString::fromStdString(c.path)), c.undecodable);
+    }
+
+    // The header reader gives the precision it refused.
+    QBuffer buffer;
+    buffer.setData(reinterpret_cast<const char*>(twelveBits.data()), qsizetype(twelveBits.size()));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    JpegHeader header;
+    EXPECT_EQ(ReadJpegHeader(buffer, header), IMAGING_UNKNOWN_FORMAT);
+    EXPECT_EQ(header.precision, 12);
 }
 
 } // namespace

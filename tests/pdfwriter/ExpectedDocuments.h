@@ -578,4 +578,88 @@ startxref
 508
 %%EOF)";
 
+// A page with a bookmark titled "a", CR, "b", CR LF, "c", LF, "d (1).jpg": the
+// CRs are written as \r, the LFs stay as they are.
+const std::string bookmarkWithLineBreaks = pdfHeader + R"(5 0 obj
+<<
+/Type /Page
+/Parent 1 0 R
+/MediaBox [0 0 100.00 50.00]
+/Resources 4 0 R
+/Contents 6 0 R>>
+endobj
+6 0 obj
+<</Length 0>>
+stream
+
+endstream
+endobj
+1 0 obj
+<<
+/Type /Pages
+/Kids [ 5 0 R ]
+/Count 1
+>>
+endobj
+4 0 obj
+<<
+/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]
+/XObject <<
+>>
+>>
+endobj
+7 0 obj
+<<
+/Type /Outlines
+/First 8 0 R
+/Last 8 0 R
+/Count 1
+>>
+endobj
+8 0 obj
+<<
+/Title (a\rb\r
+c
+d \(1\).jpg)
+/Parent 7 0 R
+/Dest [5 0 R /XYZ 0 50.00 null]
+>>
+endobj
+3 0 obj
+<<
+/Producer (Veruru 1.1 by Zerira Software)
+/CreationDate (D:20240305140709+01'00)
+>>
+endobj
+2 0 obj
+<<
+/Type /Catalog
+/Pages 1 0 R
+/OpenAction [5 0 R /Fit]
+/Outlines 7 0 R
+/PageMode /UseOutlines
+/PageLayout /OneColumn
+>>
+endobj
+xref
+0 9
+0000000000 65535 f 
+0000000170 00000 n 
+0000000581 00000 n 
+0000000479 00000 n 
+0000000229 00000 n 
+0000000015 00000 n 
+0000000123 00000 n 
+0000000311 00000 n 
+0000000382 00000 n 
+trailer
+<<
+/Size 9
+/Root 2 0 R
+/Info 3 0 R
+>>
+startxref
+717
+%%EOF)";
+
 } // namespace expected

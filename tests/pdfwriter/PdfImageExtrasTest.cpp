@@ -179,6 +179,7 @@ struct JpegColourCase {
     const char* name;
     int colour;
     bool invertedInks;
+    bool rgbComponents;
     const char* entries;
 };
 
@@ -192,6 +193,7 @@ TEST_P(PdfJpegColourTest, DeclaresTheColourSpaceOfTheData) {
     pdf_AddPage(1, "10,10");
     PdfImageExtras extras;
     extras.invertedInks = c.invertedInks;
+    extras.rgbComponents = c.rgbComponents;
     ASSERT_EQ(add("a", 1, c.colour, data, 2, 1, 0, 0, 2, 1, extras), 0) << pdf_GetErrorMessage();
     const std::string path = PathFor("jpeg.pdf");
     ASSERT_EQ(pdf_Save(path), 0);
@@ -203,13 +205,17 @@ TEST_P(PdfJpegColourTest, DeclaresTheColourSpaceOfTheData) {
 INSTANTIATE_TEST_SUITE_P(
     Colours, PdfJpegColourTest,
     testing::Values(
-        JpegColourCase{"Rgb", 1, true,
+        JpegColourCase{"Rgb", 1, true, false,
                        "/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n/Filter /DCTDecode\n"},
-        JpegColourCase{"Grey", 3, false,
+        JpegColourCase{"RgbComponents", 1, false, true,
+                       "/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n/Filter /DCTDecode\n"
+                       "/DecodeParms <</ColorTransform 0>>\n"},
+        // Only three components can hold RGB.
+        JpegColourCase{"Grey", 3, false, true,
                        "/ColorSpace /DeviceGray\n/BitsPerComponent 8\n/Filter /DCTDecode\n"},
-        JpegColourCase{"Cmyk", 4, false,
+        JpegColourCase{"Cmyk", 4, false, true,
                        "/ColorSpace /DeviceCMYK\n/BitsPerComponent 8\n/Filter /DCTDecode\n"},
-        JpegColourCase{"CmykWithInvertedInks", 4, true,
+        JpegColourCase{"CmykWithInvertedInks", 4, true, false,
                        "/ColorSpace /DeviceCMYK\n/BitsPerComponent 8\n"
                        "/Decode [1 0 1 0 1 0 1 0]\n/Filter /DCTDecode\n"}),
     [](const testing::TestParamInfo<JpegColourCase>& info) {

@@ -153,6 +153,20 @@ TEST_F(PdfSaveTest, InformationTextsAreEscapedOrWrittenAsUnicode) {
     EXPECT_TRUE(PassesQpdfCheck(path));
 }
 
+TEST_F(PdfSaveTest, BookmarkTitleReadsBackWithItsLineBreaks) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    // A file name may hold a CR, a CR LF and an LF; a raw CR would read as LF.
+    pdf_Create(1, "", 1);
+    pdf_AddPage(1, "100.00,50.00");
+    ASSERT_EQ(pdf_AddBookmark("a\rb\r\nc\nd (1).jpg"), 0);
+    ExpectSavedAs(expected::bookmarkWithLineBreaks);
+    const ToolRun run =
+        RunPdfTool(PdfTool::Qpdf, {"--json=2", "--json-key=outlines", PathFor("out.pdf")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"title\": \"a\\rb\\r\\nc\\nd (1).jpg\""), std::string::npos)
+        << run.out;
+}
+
 TEST_F(PdfSaveTest, ImageDataIsReleasedOnceWritten) {
     const std::string png = IndexedPngStandIn();
     pdf_Create(1, "", 1);

@@ -48,6 +48,13 @@ TEST(TextEncodingTest, EscapingDoublesBackslashesBeforeParentheses) {
     EXPECT_EQ(ipf_EscapeText("x)"), "x\\)");
 }
 
+// Cell texts and bookmarks share the escape: a raw CR would read as LF, and
+// CR LF as one LF.
+TEST(TextEncodingTest, EscapingWritesCarriageReturnsAsEscapes) {
+    EXPECT_EQ(ipf_EscapeText("a\rb\r\nc\n"), "a\\rb\\r\nc\n");
+    EXPECT_EQ(ipf_EscapeText("\\\r"), "\\\\\\r");
+}
+
 TEST(TextEncodingTest, NamesEscapeWhatANameCannotHold) {
     EXPECT_EQ(ipf_NameText("Helvetica"), "Helvetica");
     EXPECT_EQ(ipf_NameText("Times Roman/#"), "Times#20Roman#2F#23");

@@ -588,7 +588,10 @@ void MainWindowTest::quittingSavesTheSettings() {
 void MainWindowTest::secondStartRaisesTheFirstAndEnds() {
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    SingleInstance first(ProgramTitle(), runtime.path());
+    // The folder the second start makes in the same runtime folder.
+    const PrivateFolder folder = SingleInstanceFolder(runtime.path(), QString());
+    QVERIFY2(!folder.path.isEmpty(), qPrintable(folder.problem));
+    SingleInstance first(ProgramTitle(), folder.path);
     QVERIFY(first.ensureSingleInstance());
     QSignalSpy raised(&first, &SingleInstance::activationRequested);
 

@@ -58,6 +58,39 @@ Bytes MakeJpeg(const Pixels& pixels, int quality) {
     return writer.Write(pixels.samples);
 }
 
+Bytes MakeRgbComponentJpeg(const Pixels& pixels, int quality, bool adobeMarker) {
+    JpegWriter writer;
+    writer.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+    writer.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+    writer.cinfo.input_components = 3;
+    writer.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&writer.cinfo);
+    jpeg_set_quality(&writer.cinfo, quality, TRUE);
+    // Names the components 'R', 'G', 'B' and drops the JFIF marker.
+    jpeg_set_colorspace(&writer.cinfo, JCS_RGB);
+    writer.cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    return writer.Write(pixels.samples);
+}
+
+Bytes MakeTwelveBitJpeg(int width, int height) {
+    Pixels pixels{width, height, 3, {}};
+    for (int i = 0; i < width * height; ++i) {
+        pixels.samples.insert(pixels.samples.end(), {40, 120, 200});
+    }
+    Bytes data = MakeJpeg(pixels, 90);
+    // The segments after the start of image, each marker followed by its
+    // length, up to the frame header.
+    for (size_t at = 2; at + 4 < data.size();) {
+        if (data[at + 1] == 0xC0) {
+            data[at + 1] = 0xC1; // extended sequential, which allows 12 bits
+            data[at + 4] = 12;
+            return data;
+        }
+        at += 2 + ((size_t(data[at + 2]) << 8) | data[at + 3]);
+    }
+    return {};
+}
+
 Pixels DecodeJpeg(const Bytes& data) {
     jpeg_decompress_struct decompressor{};
     jpeg_error_mgr errors{};

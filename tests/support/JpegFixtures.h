@@ -11,6 +11,15 @@ namespace testsupport {
 
 // A baseline JPEG of RGB pixels.
 Bytes MakeJpeg(const Pixels& pixels, int quality);
+// A JPEG whose three components hold the RGB pixels themselves, not YCbCr:
+// marked by Adobe's marker with no colour transform, or, without the marker,
+// by the component ids 'R', 'G', 'B' alone.
+Bytes MakeRgbComponentJpeg(const Pixels& pixels, int quality, bool adobeMarker);
+// A JPEG whose frame header (SOF1) declares 12-bit samples: a baseline file of
+// width x height grey-blue pixels with its frame header rewritten. A header
+// reader sees a 12-bit file; its scans are 8-bit data all the same, since no
+// encoder of this system writes 12 bits.
+Bytes MakeTwelveBitJpeg(int width, int height);
 // The RGB pixels a JPEG decoder makes of the data.
 Pixels DecodeJpeg(const Bytes& data);
 
