@@ -699,12 +699,6 @@ TEST_F(CliTest, DamagedPhotosAreAPageOrANamedSkipInEveryMode) {
 // is a page, passed through or not.
 TEST_F(CliTest, AFewFileDescriptorsStillMakeEveryPage) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
-#ifdef DUZERE_SANITIZED
-    // UBSan reads an object's vtable through a pipe to check its type, and
-    // its suppressions and report files when it needs them: without a
-    // descriptor left, it reports a fault where there is none.
-    GTEST_SKIP() << "the sanitizers need descriptors that the limit takes away";
-#endif
     QStringList files;
     for (const char* name : {"quad.jpg", "quad.png", "quad.bmp", "quad.gif", "quad.tif"}) {
         for (int copy = 0; copy < 8; ++copy) {
