@@ -17,6 +17,7 @@ HERE = Path(__file__).resolve().parent
 IMAGING = HERE.parent / "data" / "imaging"
 E2E = HERE.parent / "data" / "e2e"
 CORPUS = HERE / "corpus"
+FOUND = HERE / "found"
 
 
 def write(fuzzer, name, data):
@@ -35,6 +36,11 @@ def fixture(name):
     """A committed fixture of tests/data/imaging, else of tests/data/e2e."""
     folder = IMAGING if (IMAGING / name).exists() else E2E
     return (folder / name).read_bytes()
+
+
+def found(fuzzer, name):
+    """An input with which fuzzing found a fault, fixed since: replayed for good."""
+    return (FOUND / fuzzer / name).read_bytes()
 
 
 def seeds(fuzzer, names, prefix=b""):
@@ -400,6 +406,8 @@ def jpeg_reencode_corpus():
     write(fuzzer, "narrower-than-stored.jpg", sof_size(jpeg, 7, 24))
     progressive = fixture("jpeg-progressive.jpg")
     write(fuzzer, "progressive-cut.jpg", progressive[:len(progressive) * 3 // 4])
+    write(fuzzer, "found-double-free-after-damage.jpg",
+          found(fuzzer, "double-free-after-damage.jpg"))
 
 
 # The options of each mode of the preparation fuzzer, chosen by its first
@@ -433,6 +441,8 @@ def page_preparation_corpus():
         for name in names:
             data = made[name] if name in made else fixture(name)
             write(fuzzer, f"{mode:02d}-{label}-{name}", bytes([mode]) + data)
+    write(fuzzer, "00-reencoded-found-double-free-after-damage.jpg",
+          b"\0" + found("jpeg_reencode_fuzzer", "double-free-after-damage.jpg"))
     jpeg = fixture("jpeg-baseline.jpg")
     write(fuzzer, "00-reencoded-huge-claim.jpg", b"\0" + sof_size(jpeg, 60000, 60000))
     write(fuzzer, "01-passed-huge-claim.jpg", b"\1" + sof_size(jpeg, 60000, 60000))
