@@ -12,9 +12,12 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,6 +45,13 @@ QString SingleInstance::InstanceName(const QString& programTitle) {
 
 PrivateFolder MakePrivateFolder(const QString& parent, const QString& name) {
     const QString path = QDir(parent).filePath(name);
+#ifndef Q_OS_UNIX
+    // Elsewhere the user's runtime and cache folders are the user's alone.
+    if (!QDir().mkpath(path)) {
+        return PrivateFolder{{}, path + QStringLiteral(" cannot be made")};
+    }
+    return {path, {}};
+#else
     const QByteArray native = QFile::encodeName(path);
     auto refused = [&path](const QString& why) { return PrivateFolder{{}, path + ' ' + why}; };
     auto systemReason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
@@ -80,6 +90,7 @@ PrivateFolder MakePrivateFolder(const QString& parent, const QString& name) {
         }
     }
     return {path, {}};
+#endif
 }
 
 PrivateFolder SingleInstanceFolder(const QString& runtimeFolder, const QString& cacheFolder) {
