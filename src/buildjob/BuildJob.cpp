@@ -314,9 +314,7 @@ BuildRun::Exit BuildRun::buildPages() {
     queue.emplace(
         items.size(),
         [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
-        [&items, options](size_t index) {
-            return EstimatedPreparation(items[index].path, options);
-        },
+        [&items, options](size_t index) { return PlanPageOfFile(items[index].path, options).cost; },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2);
 
     int itemCounter = 0;

@@ -214,22 +214,6 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
 
 } // namespace
 
-bool ScalesImage(int width, const PageImageOptions& options) {
-    return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
-}
-
-bool ReencodesJpegRowByRow(int width, int height, int orientation,
-                           const PageImageOptions& options) {
-    using namespace imaging;
-    const bool scaled = ScalesImage(width, options);
-    // An unknown transparency mode is refused by the whole-image way.
-    const bool knownTransparencyMode = options.transparencyMode == TRANSPARENCY_BLACK ||
-                                       options.transparencyMode == TRANSPARENCY_WHITE ||
-                                       options.transparencyMode == TRANSPARENCY_KEPT;
-    return options.jpegCompression && !scaled && orientation == 1 && knownTransparencyMode &&
-           width <= IMAGING_JPEG_MAX_SIDE && height <= IMAGING_JPEG_MAX_SIDE;
-}
-
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
     using namespace imaging;
     PreparedPage page;
@@ -255,15 +239,16 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
-    // The page sees the upright picture; the stored size is the data's own.
-    const int orientation = options.applyOrientation ? bitmap.orientation() : 1;
-    const bool sideways = IsSideways(orientation);
-    const int width = sideways ? bitmap.height() : bitmap.width();
-    const int height = sideways ? bitmap.width() : bitmap.height();
-
-    // A JPEG goes in as it is stored, turned by its placement alone. One the
-    // PDF cannot hold (arithmetic coding) is re-encoded instead.
-    if (options.jpegPassThrough && bitmap.isJpegStorable()) {
+    const PagePlan plan = PlanPage(PlannedImageOf(bitmap, page.sourceSize), options);
+    const int orientation = plan.orientation;
+    const int width = plan.width;
+    const int height = plan.height;
+    const int pageWidth = plan.pageWidth;
+    const int pageHeight = plan.pageHeight;
+    const bool scaled = plan.scaled;
+    page.route = plan.route;
+    switch (plan.route) {
+    case PageRoute::JpegAsStored: {
         bitmap.release();
         const PreparedOutcome outcome = TakeJpegAsStored(path, options, page);
         if (outcome != PreparedOutcome::Ready) {
@@ -272,34 +257,20 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         }
         return page;
     }
-
-    if (bitmap.exceedsPixelLimit()) {
+    case PageRoute::TooLarge:
         return Outcome(std::move(page), PreparedOutcome::SkippedTooLarge);
-    }
-
-    int pageWidth = width;
-    int pageHeight = height;
-    const bool scaled = ScalesImage(width, options);
-    if (scaled) {
-        const double factor = static_cast<double>(options.imageScaling) / 100.0;
-        // A side reduced below one pixel keeps one: no image may vanish.
-        pageWidth = std::max(1, static_cast<int>(width * factor));
-        pageHeight = std::max(1, static_cast<int>(height * factor));
-    }
-    if (!options.jpegCompression && !scaled && orientation == 1 &&
-        bitmap.format() == ImageFormat::Png && TakePngAsStored(encodedPath, page)) {
-        bitmap.release();
-        MarkReady(page, width, height);
-        return page;
-    }
-    // A JPEG cannot be that large; its pixels go in losslessly instead.
-    const bool tooLargeForJpeg = options.jpegCompression && (pageWidth > IMAGING_JPEG_MAX_SIDE ||
-                                                             pageHeight > IMAGING_JPEG_MAX_SIDE);
-    const bool png = !options.jpegCompression || tooLargeForJpeg;
-    // A JPEG that keeps its size and its turn is re-encoded row by row: the
-    // bytes of the whole-image way below, without the memory of the image.
-    if (bitmap.format() == ImageFormat::Jpeg && !bitmap.isDecoded() &&
-        ReencodesJpegRowByRow(width, height, orientation, options)) {
+    case PageRoute::PngAsStored:
+        if (TakePngAsStored(encodedPath, page)) {
+            bitmap.release();
+            MarkReady(page, width, height);
+            return page;
+        }
+        // The rest of the file rules out what its header allowed.
+        page.route = PageRoute::RedrawnLossless;
+        break;
+    case PageRoute::JpegRowByRow:
+        // The bytes of the whole-image way below, without the memory of the
+        // image.
         page.kind = PDF_IMAGE_JPEG;
         status = ReencodeJpegFile(bitmap, options.jpegQuality, page.data);
         bitmap.release();
@@ -311,7 +282,13 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         }
         MarkReady(page, pageWidth, pageHeight);
         return page;
+    case PageRoute::Unplanned:
+    case PageRoute::Redrawn:
+    case PageRoute::RedrawnLossless:
+        break;
     }
+    const bool tooLargeForJpeg = plan.tooLargeForJpeg;
+    const bool png = !options.jpegCompression || tooLargeForJpeg;
     // Memory the system has not got is refused before it is asked for: with
     // overcommitted memory the request could succeed and the process be ended
     // when the pages are touched.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "buildjob/PagePlan.h"
 #include "pdfwriter/PdfFiles.h"
 
 #include <QString>
@@ -10,19 +11,6 @@
 // What one list item becomes before it goes onto its page: decided and encoded
 // from the file alone, with no state shared with the page assembly, so that
 // several items can be prepared ahead of it on worker threads.
-
-struct PageImageOptions {
-    bool jpegPassThrough = false; // JPEG files go in unchanged when they can
-    // A JPEG that goes in unchanged stays in its file, for the writer to copy
-    // from file to file; else it is read into data.
-    bool jpegPassThroughByFile = false;
-    int64_t imageScaling = 100; // percent; 100 keeps the size
-    int64_t resizeOnlyIfWider = 0;
-    bool jpegCompression = true;   // else lossless PNG data
-    int jpegQuality = 90;          // encoder quality, 1..100
-    bool applyOrientation = false; // photos are turned upright by their EXIF orientation
-    int transparencyMode = 1;      // 1 black, 2 on white, 3 kept as a soft mask
-};
 
 enum class PreparedOutcome {
     Ready,
@@ -74,17 +62,12 @@ struct PreparedPage {
         return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty();
     }
     QString logNote; // added to the page's log line; empty for none
+    // How the page was made: its plan's route, or the route it fell back to
+    // (a PNG whose file rules out what its header allowed is redrawn).
+    PageRoute route = PageRoute::Unplanned;
 };
 
 // The encoder quality of the JpgQuality setting 1..10.
 int JpegQualityForSetting(int64_t jpgQuality);
-
-// Whether an image this wide (upright) is scaled down on its page.
-bool ScalesImage(int width, const PageImageOptions& options);
-
-// Whether the page of a JPEG of this size and orientation (as applied) is
-// re-encoded with its rows going straight from the decoder to the encoder:
-// it is neither passed through, scaled, turned nor too large for JPEG.
-bool ReencodesJpegRowByRow(int width, int height, int orientation, const PageImageOptions& options);
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options);

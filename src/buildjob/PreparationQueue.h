@@ -12,16 +12,6 @@
 #include <thread>
 #include <vector>
 
-// What preparing one page takes, as far as it is known before the work.
-struct PreparationCost {
-    // About the bytes at the peak of the work, which also rank the pages.
-    int64_t bytes = 0;
-    // The page's compression falls into parts that every thread can take on
-    // (imaging/ParallelParts.h): a few such pages at a time keep all threads
-    // busy, and more would only hold their pixels in memory meanwhile.
-    bool inParts = false;
-};
-
 // The pages of a build prepared on worker threads ahead of the page assembly,
 // which takes them strictly in list order. Work is started within a window of
 // pages after the one taken last (a few more than twice the worker count), the
@@ -141,12 +131,3 @@ class PreparationQueue {
     const bool m_partsShared;
     std::vector<std::thread> m_workers;
 };
-
-struct PageImageOptions;
-
-// What preparing the page of the image file at path takes, read from the
-// file's header: the decoded image with its copies, or the file alone for a
-// JPEG or PNG that goes in unchanged; 0 bytes when the header cannot be read
-// (such a file fails at once). Lossless data of more than one strip is
-// compressed in parts.
-PreparationCost EstimatedPreparation(const QString& path, const PageImageOptions& options);

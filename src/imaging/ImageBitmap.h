@@ -70,6 +70,8 @@ class ImageBitmap {
     bool hasInvertedInks() const { return m_jpegInvertedInks; }
     // A JPEG whose three components hold RGB rather than YCbCr.
     bool hasRgbComponents() const { return m_jpegRgbComponents; }
+    // A PNG whose header lets its compressed pixels go into a PDF as stored.
+    bool isPngStorable() const { return m_format == ImageFormat::Png && m_pngStorable; }
     // The EXIF orientation of the file, 1 to 8 (ExifOrientation.h); 1 for a
     // file without one and for a bitmap made in memory.
     int orientation() const { return m_orientation; }
@@ -102,6 +104,7 @@ class ImageBitmap {
     bool m_jpegStorable = false;
     bool m_jpegInvertedInks = false;
     bool m_jpegRgbComponents = false;
+    bool m_pngStorable = false;
     QString m_path;
     QImage m_image;
 };

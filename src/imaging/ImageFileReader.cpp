@@ -5,6 +5,8 @@
 #include "imaging/ImageStructureCheck.h"
 #include "imaging/ImagingStatus.h"
 #include "imaging/JpegDecoder.h"
+#include "imaging/PngPassThrough.h"
+#include "pdfwriter/ImageFileStructure.h"
 
 #include <QImageReader>
 #include <climits>
@@ -122,6 +124,13 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
         header.jpegRgbComponents = jpeg.rgbComponents;
         return IMAGING_OK;
     }
+    bool pngStorable = false;
+    if (format == ImageFormat::Png) {
+        const QByteArray start = device.peek(qint64(imagefile::kPngHeaderEnd));
+        pngStorable = PngHeaderPassThroughColour(
+                          reinterpret_cast<const uint8_t*>(start.constData()),
+                          static_cast<size_t>(start.size())) != PngPassThroughColour::None;
+    }
     int status = CheckImageStructure(device, format);
     if (status != IMAGING_OK) {
         return status;
@@ -135,6 +144,7 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     // An image beyond the pixel limit is still read: its size is what the
     // caller needs to refuse it by name.
     header = {format, size.width(), size.height(), PixelFormatOf(reader.imageFormat())};
+    header.pngStorable = pngStorable;
     return IMAGING_OK;
 }
 

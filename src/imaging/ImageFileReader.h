@@ -22,6 +22,10 @@ struct ImageHeader {
     bool jpegStorable = false;
     bool jpegInvertedInks = false;
     bool jpegRgbComponents = false;
+    // A PNG whose signature and header chunk let its compressed pixels go
+    // into a PDF as they are stored (PngHeaderPassThroughColour); the rest of
+    // the file may still rule that out.
+    bool pngStorable = false;
 };
 
 // Reads the header of the image on device (open for reading, at its start).

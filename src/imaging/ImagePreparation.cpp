@@ -86,6 +86,7 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     bitmap.m_jpegStorable = header.jpegStorable;
     bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
     bitmap.m_jpegRgbComponents = header.jpegRgbComponents;
+    bitmap.m_pngStorable = header.pngStorable;
     bitmap.m_path = name;
     return IMAGING_OK;
 }

@@ -1,0 +1,142 @@
+#include "buildjob/PagePlan.h"
+
+#include "imaging/ExifOrientation.h"
+#include "imaging/ImageFileOpen.h"
+#include "imaging/ImageFileReader.h"
+#include "imaging/ImagingStatus.h"
+#include "imaging/PngEncoder.h"
+#include "imaging/Transparency.h"
+#include "imaging/UprightImage.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace {
+
+// A JPEG the PDF can hold as it is stored: 8-bit samples, Huffman coded, and
+// grey, three colour components or CMYK.
+bool IsStorableJpeg(imaging::ImageFormat format, bool storable, imaging::PixelFormat pixels) {
+    using imaging::PixelFormat;
+    return format == imaging::ImageFormat::Jpeg && storable &&
+           (pixels == PixelFormat::Grey8 || pixels == PixelFormat::Rgb24 ||
+            pixels == PixelFormat::Cmyk32);
+}
+
+} // namespace
+
+bool ScalesImage(int width, const PageImageOptions& options) {
+    return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
+}
+
+bool ReencodesJpegRowByRow(int width, int height, int orientation,
+                           const PageImageOptions& options) {
+    using namespace imaging;
+    const bool scaled = ScalesImage(width, options);
+    // An unknown transparency mode is refused by the whole-image way.
+    const bool knownTransparencyMode = options.transparencyMode == TRANSPARENCY_BLACK ||
+                                       options.transparencyMode == TRANSPARENCY_WHITE ||
+                                       options.transparencyMode == TRANSPARENCY_KEPT;
+    return options.jpegCompression && !scaled && orientation == 1 && knownTransparencyMode &&
+           width <= IMAGING_JPEG_MAX_SIDE && height <= IMAGING_JPEG_MAX_SIDE;
+}
+
+PlannedImage PlannedImageOf(const imaging::ImageHeader& header, int64_t fileSize) {
+    PlannedImage image;
+    image.format = header.format;
+    image.width = header.width;
+    image.height = header.height;
+    image.orientation = header.orientation;
+    image.jpegStorable = IsStorableJpeg(header.format, header.jpegStorable, header.pixelFormat);
+    image.pngStorable = header.format == imaging::ImageFormat::Png && header.pngStorable;
+    image.fileSize = fileSize;
+    return image;
+}
+
+PlannedImage PlannedImageOf(const imaging::ImageBitmap& bitmap, int64_t fileSize) {
+    PlannedImage image;
+    image.format = bitmap.format();
+    image.width = bitmap.width();
+    image.height = bitmap.height();
+    image.orientation = bitmap.orientation();
+    image.jpegStorable = bitmap.isJpegStorable();
+    image.pngStorable = bitmap.isPngStorable();
+    image.fileSize = fileSize;
+    return image;
+}
+
+PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options) {
+    using namespace imaging;
+    PagePlan plan;
+    // The page sees the upright picture; the stored size is the data's own.
+    plan.orientation = options.applyOrientation ? image.orientation : 1;
+    const bool sideways = IsSideways(plan.orientation);
+    plan.width = sideways ? image.height : image.width;
+    plan.height = sideways ? image.width : image.height;
+    plan.pageWidth = plan.width;
+    plan.pageHeight = plan.height;
+    const int64_t pixels = int64_t(image.width) * image.height;
+
+    // A JPEG goes in as it is stored, turned by its placement alone. One the
+    // PDF cannot hold (arithmetic coding) is re-encoded instead.
+    if (options.jpegPassThrough && image.jpegStorable) {
+        plan.route = PageRoute::JpegAsStored;
+        plan.cost.bytes = image.fileSize;
+        return plan;
+    }
+    if (ExceedsPixelLimit(image.width, image.height)) {
+        plan.route = PageRoute::TooLarge;
+        return plan;
+    }
+    plan.scaled = ScalesImage(plan.width, options);
+    if (plan.scaled) {
+        const double factor = static_cast<double>(options.imageScaling) / 100.0;
+        // A side reduced below one pixel keeps one: no image may vanish.
+        plan.pageWidth = std::max(1, static_cast<int>(plan.width * factor));
+        plan.pageHeight = std::max(1, static_cast<int>(plan.height * factor));
+    }
+    // Lossless pages of an opaque 8-bit PNG that is neither scaled nor turned
+    // take the file's compressed pixels as they are: decoding and compressing
+    // them again would only cost time and, mostly, bytes. The file is read,
+    // not decoded (should the rest of it rule that out, the page is redrawn
+    // and costs more than counted).
+    if (!options.jpegCompression && !plan.scaled && plan.orientation == 1 && image.pngStorable) {
+        plan.route = PageRoute::PngAsStored;
+        plan.cost.bytes = image.fileSize;
+        return plan;
+    }
+    // A JPEG cannot be that large; its pixels go in losslessly instead.
+    plan.tooLargeForJpeg = options.jpegCompression && (plan.pageWidth > IMAGING_JPEG_MAX_SIDE ||
+                                                       plan.pageHeight > IMAGING_JPEG_MAX_SIDE);
+    const bool png = !options.jpegCompression || plan.tooLargeForJpeg;
+    // A JPEG that keeps its size and its turn is re-encoded row by row.
+    if (image.format == ImageFormat::Jpeg &&
+        ReencodesJpegRowByRow(plan.width, plan.height, plan.orientation, options)) {
+        plan.route = PageRoute::JpegRowByRow;
+        // A progressive file's coefficients at 16 bits, and the encoded data.
+        plan.cost.bytes = pixels * 4;
+        return plan;
+    }
+    plan.route = png ? PageRoute::RedrawnLossless : PageRoute::Redrawn;
+    // The decoded pixels at up to 8 bytes each, a 24-bit copy, the turned or
+    // scaled copy and the encoded data: a byte a pixel for JPEG data, about
+    // the file's size for lossless data (which also puts the image that
+    // takes longest to decode first of those of its size).
+    const int64_t encoded = png ? image.fileSize : pixels;
+    plan.cost.bytes = pixels * 8 + pixels * 3 + pixels * 3 + encoded;
+    plan.cost.inParts = png && PngEncodedInParts(image.width, image.height);
+    return plan;
+}
+
+PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options) {
+    // Only a regular file is opened, and without waiting: a pipe put in its
+    // place would wait for a writer.
+    QFile file;
+    if (imaging::OpenImageFile(path, file) != imaging::FileOpenProblem::None) {
+        return {};
+    }
+    imaging::ImageHeader header;
+    if (imaging::ReadImageHeader(file, header) != imaging::IMAGING_OK) {
+        return {};
+    }
+    return PlanPage(PlannedImageOf(header, file.size()), options);
+}

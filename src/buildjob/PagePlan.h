@@ -1,0 +1,87 @@
+#pragma once
+
+#include "imaging/ImageBitmap.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace imaging {
+struct ImageHeader;
+}
+
+// How one file becomes its page, decided once from the facts of its header:
+// the cost estimate that orders the work and the preparation that does it
+// both read this plan, so that they can never tell two stories.
+
+struct PageImageOptions {
+    bool jpegPassThrough = false; // JPEG files go in unchanged when they can
+    // A JPEG that goes in unchanged stays in its file, for the writer to copy
+    // from file to file; else it is read into data.
+    bool jpegPassThroughByFile = false;
+    int64_t imageScaling = 100; // percent; 100 keeps the size
+    int64_t resizeOnlyIfWider = 0;
+    bool jpegCompression = true;   // else lossless PNG data
+    int jpegQuality = 90;          // encoder quality, 1..100
+    bool applyOrientation = false; // photos are turned upright by their EXIF orientation
+    int transparencyMode = 1;      // 1 black, 2 on white, 3 kept as a soft mask
+};
+
+// Whether an image this wide (upright) is scaled down on its page.
+bool ScalesImage(int width, const PageImageOptions& options);
+
+// Whether the page of a JPEG of this size and orientation (as applied) is
+// re-encoded with its rows going straight from the decoder to the encoder:
+// it is neither passed through, scaled, turned nor too large for JPEG.
+bool ReencodesJpegRowByRow(int width, int height, int orientation, const PageImageOptions& options);
+
+enum class PageRoute {
+    Unplanned,       // the header cannot be read: the preparation names the reason
+    TooLarge,        // beyond the imaging layer's pixel limit
+    JpegAsStored,    // the JPEG file's bytes go in unchanged
+    PngAsStored,     // a lossless page of the PNG file's compressed pixels as stored
+    JpegRowByRow,    // a JPEG re-encoded with its rows going straight to the encoder
+    Redrawn,         // decoded whole, redrawn (turned, scaled) and encoded as JPEG
+    RedrawnLossless, // the same, encoded losslessly (by choice, or too large for JPEG)
+};
+
+// What the cost estimate knows of work before it starts.
+struct PreparationCost {
+    // About the bytes at the peak of the work, which also rank the pages.
+    int64_t bytes = 0;
+    // The page's compression falls into parts that every thread can take on
+    // (imaging/ParallelParts.h): a few such pages at a time keep all threads
+    // busy, and more would only hold their pixels in memory meanwhile.
+    bool inParts = false;
+};
+
+// The header facts a plan is made of.
+struct PlannedImage {
+    imaging::ImageFormat format = imaging::ImageFormat::None;
+    int width = 0; // as stored
+    int height = 0;
+    int orientation = 1; // the file's own
+    bool jpegStorable = false;
+    bool pngStorable = false;
+    int64_t fileSize = 0;
+};
+
+PlannedImage PlannedImageOf(const imaging::ImageHeader& header, int64_t fileSize);
+PlannedImage PlannedImageOf(const imaging::ImageBitmap& bitmap, int64_t fileSize);
+
+struct PagePlan {
+    PageRoute route = PageRoute::Unplanned;
+    int orientation = 1; // as applied
+    int width = 0;       // the upright picture
+    int height = 0;
+    int pageWidth = 0; // the picture as it goes into the PDF, scaled or not
+    int pageHeight = 0;
+    bool scaled = false;
+    bool tooLargeForJpeg = false; // lossless only because a JPEG cannot be that large
+    PreparationCost cost;
+};
+
+PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options);
+
+// The plan of the file at path, from its header alone; Unplanned (and no
+// cost) for a file whose header cannot be read.
+PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options);
