@@ -2,18 +2,19 @@
 // pass-through of PNG data that needs no decoding.
 
 #include "BuildLogLines.h"
+#include "FixedClock.h"
 #include "PdfReaders.h"
 #include "PdfTools.h"
 #include "QtFileContents.h"
 #include "QtPdfReaders.h"
+#include "RecordedMessages.h"
+#include "ScriptedProgress.h"
 #include "buildjob/BuildJob.h"
-#include "buildjob/BuildProgress.h"
 #include "buildjob/PreparationQueue.h"
 #include "imaging/ParallelParts.h"
 #include "imaging/PngEncoder.h"
 #include "imaging/PngPassThrough.h"
 #include "pdfwriter/PdfTesting.h"
-#include "platform/UserMessages.h"
 
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -31,54 +32,6 @@
 using namespace testsupport;
 
 namespace {
-
-// A window that counts its polls, cancels at one of them, and waits for pages
-// on a thread of its own as the program's window does.
-class CountingProgress : public BuildProgress {
-  public:
-    int cancelAtPoll = 0; // 0: never
-    int polls = 0;
-    int pagesWaitedFor = 0;
-
-    bool OpenProgressWindow(int) override { return true; }
-    void UpdateProgress(const QString&, int, int, const QString&) override {}
-    void SetProgressBar(int) override {}
-    bool PollCancel() override { return ++polls == cancelAtPoll; }
-    bool AskContinueLowMemory(const QString&) override { return true; }
-    void RemoveProgressBar() override {}
-    void ShowSaving(const QString&) override {}
-    void CloseProgressWindow(bool) override {}
-    int64_t GetFreeMemory() override { return int64_t(8) << 30; }
-    void TrimWorkingSet() override {}
-    PreparedPage Prepare(const std::function<PreparedPage()>& work) override {
-        ++pagesWaitedFor;
-        PreparedPage page;
-        std::thread waiter([&] { page = work(); });
-        waiter.join();
-        return page;
-    }
-};
-
-class QuietMessages : public UserMessages {
-  public:
-    QStringList texts;
-    MessageAnswer ShowMessage(const QString& text, MessageIcon, MessageButtons) override {
-        texts.append(text);
-        return MessageAnswer::Ok;
-    }
-    void ReportFatalError(const QString& text) override { texts.append(text); }
-};
-
-PdfClockReading FixedClock() {
-    PdfClockReading reading;
-    reading.year = 2024;
-    reading.month = 3;
-    reading.day = 5;
-    reading.hour = 14;
-    reading.minute = 7;
-    reading.second = 9;
-    return reading;
-}
 
 QImage NoiseImage(int width, int height, uint32_t seed, QImage::Format format) {
     QImage image(width, height, QImage::Format_RGB888);
@@ -146,6 +99,8 @@ class ParallelBuildTest : public testing::Test {
         pdf = m_dir.filePath(QStringLiteral("out.pdf"));
         pdf_SetClockForTesting(FixedClock);
         settings.DeleteLogIfSuccessful = 0;
+        // The window waits for each page on a thread of its own.
+        progress.prepareOnThread = true;
     }
     void TearDown() override { pdf_SetClockForTesting({}); }
 
@@ -174,8 +129,8 @@ class ParallelBuildTest : public testing::Test {
     QString pdf;
     Settings settings;
     std::vector<FileItem> items;
-    CountingProgress progress;
-    QuietMessages messages;
+    ScriptedProgress progress;
+    RecordedMessages messages;
     BuildLogState log;
 };
 
@@ -212,6 +167,7 @@ TEST_F(ParallelBuildTest, SeveralThreadsWriteTheBytesOfOne) {
         EXPECT_TRUE(PassesQpdfCheck(pdf));
     }
     EXPECT_TRUE(messages.texts.size() == 4) << messages.texts.join('\n').toStdString();
+    EXPECT_TRUE(messages.fatalErrors.isEmpty()) << messages.fatalErrors.join('\n').toStdString();
 }
 
 TEST_F(ParallelBuildTest, CancelStopsBetweenPagesAndLeavesNothing) {
