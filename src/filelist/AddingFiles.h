@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FileItem.h"
+#include "filelist/FileProbe.h"
 #include "settings/Settings.h"
 
 #include <QString>
@@ -61,32 +62,6 @@ struct DropResult {
     // The row to make current: 0, or -1 when nothing was added.
     int currentRow = -1;
 };
-
-struct ProbeResult {
-    FileItem item;
-    int usable = 0; // 1 when the file is a usable image
-    // Why an unusable file is skipped when its format is not the reason.
-    QString note;
-    // An imaging status that must not happen, and where it happened; site 0
-    // when there was none.
-    int unexpectedStatus = 0;
-    int site = 0;
-};
-
-// The notes of ProbeResult.
-QString NotEnoughMemoryNote();
-
-// The probe of one file: fills size, width, height and, with makePreview, the
-// preview fitted into a box x box square; with applyOrientation the size and
-// the preview are the upright picture's. Without a preview only the header is
-// read, and a JPEG's structure checked. Reports nothing, so that it can run on
-// any thread.
-ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation, bool makePreview = true);
-
-// The probe with its report of statuses that must not happen. 1 when the file
-// is a usable image, else 0.
-int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& messages,
-                bool makePreview = true);
 
 // Adds every path unprobed. Stops early when the window is closed or Cancel is
 // pressed; the file in hand stays.

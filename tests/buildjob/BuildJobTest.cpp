@@ -6,12 +6,12 @@
 #include "PdfTools.h"
 #include "PixelComparison.h"
 #include "QtPdfReaders.h"
+#include "RecordedMessages.h"
+#include "ScriptedProgress.h"
 #include "buildjob/BuildCommand.h"
-#include "buildjob/BuildProgress.h"
 #include "buildjob/PagePreparation.h"
 #include "filelist/NumberFormat.h"
 #include "pdfwriter/PdfTesting.h"
-#include "platform/UserMessages.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -37,88 +37,12 @@ namespace {
 
 constexpr float kBand = 28.346457f; // 10 millimetres in points
 
-// The progress window as a script: Cancel at a given poll, free memory
-// readings in turn, and a fixed answer to the low-memory question.
-class ScriptedProgress : public BuildProgress {
-  public:
-    int cancelAtPoll = 0; // 0: never
-    std::vector<int64_t> freeMemory{int64_t(8) << 30};
-    bool continueOnLowMemory = true;
-    // Runs at every poll, before the answer is given.
-    std::function<void()> onPoll;
-    // Prepares each page on a thread of its own, as the window does.
-    bool prepareOnThread = false;
-
-    int windowsOpened = 0;
-    int polls = 0;
-    int lowMemoryQuestions = 0;
-    int savingShown = 0;
-    QStringList counters; // "n of count name" of each UpdateProgress
-
-    bool OpenProgressWindow(int) override {
-        ++windowsOpened;
-        return true;
-    }
-    void UpdateProgress(const QString&, int itemNumber, int itemCount,
-                        const QString& name) override {
-        counters.append(QStringLiteral("%1 of %2 %3").arg(itemNumber).arg(itemCount).arg(name));
-    }
-    void SetProgressBar(int) override {}
-    bool PollCancel() override {
-        if (onPoll) {
-            onPoll();
-        }
-        return ++polls == cancelAtPoll;
-    }
-    PreparedPage Prepare(const std::function<PreparedPage()>& work) override {
-        if (!prepareOnThread) {
-            return work();
-        }
-        PreparedPage page;
-        std::thread worker([&] { page = work(); });
-        worker.join();
-        return page;
-    }
-    bool AskContinueLowMemory(const QString& text) override {
-        EXPECT_EQ(text, LowMemoryQuestionText());
-        ++lowMemoryQuestions;
-        return continueOnLowMemory;
-    }
-    void RemoveProgressBar() override {}
-    void ShowSaving(const QString& text) override {
-        EXPECT_EQ(text.toStdString(), "Saving PDF to disk, please wait ...");
-        ++savingShown;
-    }
-    void CloseProgressWindow(bool) override {}
-    int64_t GetFreeMemory() override {
-        const int64_t reading = freeMemory[std::min(m_readings, freeMemory.size() - 1)];
-        ++m_readings;
-        return reading;
-    }
-    void TrimWorkingSet() override {}
-
-  private:
-    size_t m_readings = 0;
-};
-
-class RecordedMessages : public UserMessages {
-  public:
-    QStringList texts;
-    QStringList fatalErrors;
-
-    MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons) override {
-        EXPECT_EQ(icon, MessageIcon::Warning) << text.toStdString();
-        texts.append(text);
-        return MessageAnswer::Ok;
-    }
-    void ReportFatalError(const QString& text) override { fatalErrors.append(text); }
-};
-
 class BuildJobTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         pdf = Path(QStringLiteral("out.pdf"));
+        messages.expectedIcon = MessageIcon::Warning;
     }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }

@@ -5,9 +5,9 @@
 #include "JpegFixtures.h"
 #include "QtFileContents.h"
 #include "QtPdfReaders.h"
-#include "buildjob/BuildProgress.h"
+#include "RecordedMessages.h"
+#include "ScriptedProgress.h"
 #include "pdfwriter/PdfTesting.h"
-#include "platform/UserMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,40 +36,6 @@ namespace {
 
 constexpr int kFiles = 40;
 constexpr int kChangedAfterPage = 10;
-
-class ChangingProgress : public BuildProgress {
-  public:
-    std::function<void()> change;
-    bool OpenProgressWindow(int) override { return true; }
-    // Item number n comes up once page n - 1 is in the document.
-    void UpdateProgress(const QString&, int itemNumber, int, const QString&) override {
-        if (itemNumber == kChangedAfterPage + 1 && change) {
-            change();
-        }
-    }
-    void SetProgressBar(int) override {}
-    bool PollCancel() override { return false; }
-    bool AskContinueLowMemory(const QString&) override { return true; }
-    void RemoveProgressBar() override {}
-    void ShowSaving(const QString&) override {}
-    void CloseProgressWindow(bool) override {}
-};
-
-class SavedMessages : public UserMessages {
-  public:
-    explicit SavedMessages(QString path) : m_path(std::move(path)) {}
-    MessageAnswer ShowMessage(const QString& text, MessageIcon, MessageButtons) override {
-        QFile file(m_path);
-        if (file.open(QIODevice::Append)) {
-            file.write(text.toUtf8() + "\n");
-        }
-        return MessageAnswer::Ok;
-    }
-    void ReportFatalError(const QString& text) override { ShowMessage(text, {}, {}); }
-
-  private:
-    QString m_path;
-};
 
 enum class Change { Deleted, Folder, Fifo, CutShort, Garbage, Grown, Replaced };
 enum class When { BeforeItsPage, AfterItsPage, AtTheSave };
@@ -168,8 +134,8 @@ Outcome BuildWhileChanging(const QTemporaryDir& dir, const QStringList& photos, 
             item.name = QFileInfo(path).fileName();
             items.push_back(item);
         }
-        ChangingProgress progress;
-        SavedMessages shown(messages);
+        ScriptedProgress progress;
+        RecordedMessages shown(messages);
         BuildLogState log;
         if (when == When::AtTheSave) {
             pdf_SetSaveHookForTesting([&](PdfSaveStep step) {
@@ -178,7 +144,11 @@ Outcome BuildWhileChanging(const QTemporaryDir& dir, const QStringList& photos, 
                 }
             });
         } else {
-            progress.change = changeFiles;
+            progress.onItem = [&](int itemNumber) {
+                if (itemNumber == kChangedAfterPage + 1) {
+                    changeFiles();
+                }
+            };
         }
         BuildContext context{settings, items, progress, shown, log};
         context.prepareThreads = 2;

@@ -1,95 +1,30 @@
 // Pages prepared on several threads: the order, the bytes, Cancel, and the
-// pass-through of PNG data that needs no decoding.
+// pass-through of PNG data that needs no decoding. The queue itself is tested
+// in PreparationQueueTest.cpp.
 
 #include "BuildLogLines.h"
+#include "FixedClock.h"
+#include "ImageFixtures.h"
 #include "PdfReaders.h"
 #include "PdfTools.h"
 #include "QtFileContents.h"
 #include "QtPdfReaders.h"
+#include "RecordedMessages.h"
+#include "ScriptedProgress.h"
 #include "buildjob/BuildJob.h"
-#include "buildjob/BuildProgress.h"
-#include "buildjob/PreparationQueue.h"
-#include "imaging/ParallelParts.h"
 #include "imaging/PngEncoder.h"
-#include "imaging/PngPassThrough.h"
 #include "pdfwriter/PdfTesting.h"
-#include "platform/UserMessages.h"
 
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 using namespace testsupport;
 
 namespace {
-
-// A window that counts its polls, cancels at one of them, and waits for pages
-// on a thread of its own as the program's window does.
-class CountingProgress : public BuildProgress {
-  public:
-    int cancelAtPoll = 0; // 0: never
-    int polls = 0;
-    int pagesWaitedFor = 0;
-
-    bool OpenProgressWindow(int) override { return true; }
-    void UpdateProgress(const QString&, int, int, const QString&) override {}
-    void SetProgressBar(int) override {}
-    bool PollCancel() override { return ++polls == cancelAtPoll; }
-    bool AskContinueLowMemory(const QString&) override { return true; }
-    void RemoveProgressBar() override {}
-    void ShowSaving(const QString&) override {}
-    void CloseProgressWindow(bool) override {}
-    int64_t GetFreeMemory() override { return int64_t(8) << 30; }
-    void TrimWorkingSet() override {}
-    PreparedPage Prepare(const std::function<PreparedPage()>& work) override {
-        ++pagesWaitedFor;
-        PreparedPage page;
-        std::thread waiter([&] { page = work(); });
-        waiter.join();
-        return page;
-    }
-};
-
-class QuietMessages : public UserMessages {
-  public:
-    QStringList texts;
-    MessageAnswer ShowMessage(const QString& text, MessageIcon, MessageButtons) override {
-        texts.append(text);
-        return MessageAnswer::Ok;
-    }
-    void ReportFatalError(const QString& text) override { texts.append(text); }
-};
-
-PdfClockReading FixedClock() {
-    PdfClockReading reading;
-    reading.year = 2024;
-    reading.month = 3;
-    reading.day = 5;
-    reading.hour = 14;
-    reading.minute = 7;
-    reading.second = 9;
-    return reading;
-}
-
-QImage NoiseImage(int width, int height, uint32_t seed, QImage::Format format) {
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            image.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 0xff, (seed >> 8) & 0xff));
-        }
-    }
-    return format == QImage::Format_RGB888 ? image : image.convertToFormat(format);
-}
 
 // Gradients with some noise, as photos and artwork have: compressible, yet
 // with rows that differ.
@@ -146,6 +81,8 @@ class ParallelBuildTest : public testing::Test {
         pdf = m_dir.filePath(QStringLiteral("out.pdf"));
         pdf_SetClockForTesting(FixedClock);
         settings.DeleteLogIfSuccessful = 0;
+        // The window waits for each page on a thread of its own.
+        progress.prepareOnThread = true;
     }
     void TearDown() override { pdf_SetClockForTesting({}); }
 
@@ -174,8 +111,8 @@ class ParallelBuildTest : public testing::Test {
     QString pdf;
     Settings settings;
     std::vector<FileItem> items;
-    CountingProgress progress;
-    QuietMessages messages;
+    ScriptedProgress progress;
+    RecordedMessages messages;
     BuildLogState log;
 };
 
@@ -212,6 +149,7 @@ TEST_F(ParallelBuildTest, SeveralThreadsWriteTheBytesOfOne) {
         EXPECT_TRUE(PassesQpdfCheck(pdf));
     }
     EXPECT_TRUE(messages.texts.size() == 4) << messages.texts.join('\n').toStdString();
+    EXPECT_TRUE(messages.fatalErrors.isEmpty()) << messages.fatalErrors.join('\n').toStdString();
 }
 
 TEST_F(ParallelBuildTest, CancelStopsBetweenPagesAndLeavesNothing) {
@@ -231,248 +169,6 @@ TEST_F(ParallelBuildTest, CancelStopsBetweenPagesAndLeavesNothing) {
             << "a temporary file is left";
         QFile::remove(pdf + ".log");
     }
-}
-
-// Workers that finish out of order, at random: every page is handed over once,
-// in order, and what was made ahead of a stop is waited for and dropped.
-TEST(PreparationQueue, HandsPagesOverInOrderWhateverOrderTheyFinishIn) {
-    for (const int threads : {1, 3, 16}) {
-        SCOPED_TRACE(threads);
-        std::mutex mutex;
-        std::multiset<size_t> prepared;
-        std::atomic<int> running{0};
-        std::atomic<int> mostRunning{0};
-        const size_t count = 60;
-        {
-            PreparationQueue queue(
-                count,
-                [&](size_t index) {
-                    const int now = ++running;
-                    int most = mostRunning.load();
-                    while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
-                    }
-                    // Pages early in the list take longest.
-                    std::this_thread::sleep_for(
-                        std::chrono::microseconds((count - index) * 50 + (index % 7) * 300));
-                    {
-                        const std::lock_guard lock(mutex);
-                        prepared.insert(index);
-                    }
-                    --running;
-                    PreparedPage page;
-                    page.sourceSize = int64_t(index);
-                    return page;
-                },
-                {}, threads, PreparationQueue::Lookahead(threads), 0);
-            for (size_t index = 0; index < 40; ++index) {
-                EXPECT_EQ(queue.take(index).page.sourceSize, int64_t(index));
-            }
-        }
-        // Stopped after 40: at most the look-ahead was made beyond them, and
-        // nothing twice.
-        EXPECT_LE(prepared.size(), 40 + PreparationQueue::Lookahead(threads));
-        EXPECT_EQ(std::set<size_t>(prepared.begin(), prepared.end()).size(), prepared.size());
-        // The workers, and the taker when it finds a page no worker has begun.
-        EXPECT_LE(mostRunning.load(), threads);
-    }
-}
-
-// Pages whose cost exceeds the budget run one at a time; one alone always runs.
-TEST(PreparationQueue, PagesBeyondTheBudgetRunOneAtATime) {
-    std::atomic<int> running{0};
-    std::atomic<int> mostRunning{0};
-    PreparationQueue queue(
-        12,
-        [&](size_t) {
-            const int now = ++running;
-            int most = mostRunning.load();
-            while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            --running;
-            return PreparedPage();
-        },
-        [](size_t) {
-            return PreparationCost{600, false};
-        },
-        8, 12, 1000);
-    for (size_t index = 0; index < 12; ++index) {
-        queue.take(index);
-    }
-    EXPECT_EQ(mostRunning.load(), 1);
-}
-
-// The costliest page of the window starts first, even when its cost is the
-// last to be known: it would otherwise set the end of the whole build.
-TEST(PreparationQueue, TheCostliestPageStartsFirstOnceAllAreMeasured) {
-    std::mutex mutex;
-    std::vector<size_t> started; // by the workers; the taker makes what none has begun
-    const std::thread::id taker = std::this_thread::get_id();
-    {
-        PreparationQueue queue(
-            8,
-            [&](size_t index) {
-                if (std::this_thread::get_id() != taker) {
-                    const std::lock_guard lock(mutex);
-                    started.push_back(index);
-                }
-                // Long enough that the taker, busy with the first pages,
-                // leaves the choice of the others to the workers.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                return PreparedPage();
-            },
-            [](size_t index) {
-                if (index == 6) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    return PreparationCost{1000, false};
-                }
-                return PreparationCost{int64_t(index), false};
-            },
-            4, 8, 0);
-        for (size_t index = 0; index < 8; ++index) {
-            queue.take(index);
-        }
-    }
-    // The three workers start at once: 6 is among their first pages.
-    ASSERT_GE(started.size(), 3u);
-    EXPECT_NE(std::find(started.begin(), started.begin() + 3, 6u), started.begin() + 3);
-}
-
-// A page's parts are run by the threads that have no page of their own in
-// hand, each part once; with one thread, all on it.
-TEST(PreparationQueue, ThreadsTakeOnThePartsOfPagesInHand) {
-    for (const int threads : {1, 4}) {
-        SCOPED_TRACE(threads);
-        std::mutex mutex;
-        std::multiset<size_t> partsRun;
-        std::set<std::thread::id> partThreads;
-        const size_t pages = 6;
-        const size_t partsPerPage = 40;
-        {
-            PreparationQueue queue(
-                pages,
-                [&](size_t index) {
-                    imaging::RunParts(partsPerPage, [&](size_t part) {
-                        std::this_thread::sleep_for(std::chrono::microseconds(300));
-                        const std::lock_guard lock(mutex);
-                        partsRun.insert(index * partsPerPage + part);
-                        partThreads.insert(std::this_thread::get_id());
-                    });
-                    PreparedPage page;
-                    page.sourceSize = int64_t(index);
-                    return page;
-                },
-                [](size_t) {
-                    return PreparationCost{100, true};
-                },
-                threads, PreparationQueue::Lookahead(threads), 0);
-            for (size_t index = 0; index < pages; ++index) {
-                EXPECT_EQ(queue.take(index).page.sourceSize, int64_t(index));
-            }
-        }
-        EXPECT_EQ(partsRun.size(), pages * partsPerPage);
-        EXPECT_EQ(std::set<size_t>(partsRun.begin(), partsRun.end()).size(), partsRun.size());
-        if (threads == 1) {
-            EXPECT_EQ(partThreads, std::set<std::thread::id>{std::this_thread::get_id()});
-        } else {
-            EXPECT_GT(partThreads.size(), 1u);
-            EXPECT_LE(partThreads.size(), size_t(threads));
-        }
-    }
-}
-
-// Pages compressed in parts run together only while they cost no more than
-// two and a half of the costliest: two large ones, or one with small ones;
-// other pages are not held back by them.
-TEST(PreparationQueue, PagesInPartsShareWhatTheLargestCosts) {
-    struct Case {
-        const char* name;
-        std::vector<PreparationCost> costs;
-        int64_t mostCost; // of the pages in parts the workers run at once
-    };
-    const std::vector<PreparationCost> large(10, PreparationCost{100, true});
-    std::vector<PreparationCost> mixed(12, PreparationCost{20, true});
-    mixed[0] = mixed[5] = PreparationCost{100, true};
-    for (const Case& c : {Case{"large", large, 200}, Case{"mixed", mixed, 240}}) {
-        SCOPED_TRACE(c.name);
-        std::mutex mutex;
-        int64_t running = 0;
-        int64_t mostRunning = 0;
-        const auto costs = c.costs;
-        const std::thread::id taker = std::this_thread::get_id();
-        PreparationQueue queue(
-            costs.size(),
-            [&](size_t index) {
-                // The taker makes a page no worker has begun, whatever the
-                // others cost: the workers make room for it, not it for them.
-                const int64_t cost = std::this_thread::get_id() == taker ? 0 : costs[index].bytes;
-                {
-                    const std::lock_guard lock(mutex);
-                    running += cost;
-                    mostRunning = std::max(mostRunning, running);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                const std::lock_guard lock(mutex);
-                running -= cost;
-                return PreparedPage();
-            },
-            [&](size_t index) { return costs[index]; }, 8, costs.size(), 0);
-        for (size_t index = 0; index < costs.size(); ++index) {
-            queue.take(index);
-        }
-        EXPECT_LE(mostRunning, c.mostCost);
-    }
-
-    // Pages not in parts run beside each other: the first waits for a second.
-    std::mutex mutex;
-    std::condition_variable started;
-    int begun = 0;
-    bool metAnother = false;
-    PreparationQueue queue(
-        4,
-        [&](size_t index) {
-            std::unique_lock lock(mutex);
-            ++begun;
-            started.notify_all();
-            if (index == 0) {
-                metAnother =
-                    started.wait_for(lock, std::chrono::seconds(20), [&] { return begun >= 2; });
-            }
-            return PreparedPage();
-        },
-        [](size_t) {
-            return PreparationCost{100, false};
-        },
-        4, 4, 0);
-    for (size_t index = 0; index < 4; ++index) {
-        queue.take(index);
-    }
-    EXPECT_TRUE(metAnother);
-}
-
-// Pages prepared but not taken yet hold their data: they count against the
-// budget, so that the workers do not run far ahead of a slow first page.
-TEST(PreparationQueue, PagesWaitingToBeTakenCountAgainstTheBudget) {
-    std::atomic<int> prepared{0};
-    PreparationQueue queue(
-        12,
-        [&](size_t) {
-            ++prepared;
-            PreparedPage page;
-            page.data.assign(400, 1);
-            return page;
-        },
-        [](size_t) {
-            return PreparationCost{400, false};
-        },
-        8, 12, 1000);
-    // Two fit at first; once they are done their 800 bytes leave no room.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LE(prepared.load(), 2);
-    for (size_t index = 0; index < 12; ++index) {
-        EXPECT_EQ(queue.take(index).page.data.size(), 400u);
-    }
-    EXPECT_EQ(prepared.load(), 12);
 }
 
 // Lossless pages of opaque 8-bit PNGs carry the file's compressed pixels as
@@ -592,36 +288,6 @@ TEST_F(ParallelBuildTest, PagesCompressedInStripsKeepTheirPixels) {
     }
     EXPECT_TRUE(DecodedStream(pdf, images[1].number) == colours);
     EXPECT_TRUE(DecodedStream(pdf, images[2].number) == levels);
-}
-
-// The structure check takes only whole, opaque 8-bit files.
-TEST(PngPassThrough, TakesOnlyWholeOpaqueEightBitFiles) {
-    using imaging::PngPassThroughColour;
-    QTemporaryDir dir;
-    auto encode = [&](const QImage& image) {
-        const QString path = dir.filePath("x.png");
-        EXPECT_TRUE(QImageWriter(path).write(image));
-        const QByteArray bytes = ReadFile(path);
-        return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    };
-    const std::vector<uint8_t> rgb = encode(NoiseImage(20, 10, 1, QImage::Format_RGB888));
-    EXPECT_EQ(imaging::PngPassThroughColourOf(rgb), PngPassThroughColour::Rgb);
-    EXPECT_EQ(
-        imaging::PngPassThroughColourOf(encode(NoiseImage(20, 10, 1, QImage::Format_Grayscale8))),
-        PngPassThroughColour::Grey);
-    EXPECT_EQ(imaging::PngPassThroughColourOf(encode(NoiseImage(20, 10, 1, QImage::Format_ARGB32))),
-              PngPassThroughColour::None);
-    EXPECT_EQ(imaging::PngPassThroughColourOf(encode(NoiseImage(20, 10, 1, QImage::Format_RGBX64))),
-              PngPassThroughColour::None);
-
-    // Cut short, one pixel byte changed (its checksum no longer fits), or
-    // with the pixel stream's end cut off inside a chunk whose checksum fits.
-    std::vector<uint8_t> truncated(rgb.begin(), rgb.end() - 20);
-    EXPECT_EQ(imaging::PngPassThroughColourOf(truncated), PngPassThroughColour::None);
-    std::vector<uint8_t> flipped = rgb;
-    flipped[flipped.size() / 2] ^= 0x55;
-    EXPECT_EQ(imaging::PngPassThroughColourOf(flipped), PngPassThroughColour::None);
-    EXPECT_EQ(imaging::PngPassThroughColourOf({}), PngPassThroughColour::None);
 }
 
 } // namespace

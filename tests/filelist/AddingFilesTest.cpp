@@ -1,8 +1,8 @@
 #include "filelist/AddingFiles.h"
 
+#include "RecordedMessages.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileList.h"
-#include "platform/UserMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -47,19 +49,6 @@ class ScriptedAddingUi : public AddingFilesUi {
     void TrimWorkingSet() override { ++trims; }
 };
 
-class RecordedMessages : public UserMessages {
-  public:
-    QStringList warnings;
-    QStringList fatalErrors;
-
-    MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons) override {
-        EXPECT_EQ(icon, MessageIcon::Warning);
-        warnings.append(text);
-        return MessageAnswer::Ok;
-    }
-    void ReportFatalError(const QString& text) override { fatalErrors.append(text); }
-};
-
 QStringList Names(const FileList& list) {
     QStringList names;
     for (const FileItem& item : list.items()) {
@@ -87,6 +76,7 @@ class AddingFilesTest : public testing::Test {
         settings.SortAfterDrop = 0;
         settings.Preprocessing = 1;
         settings.ThumbSize = 2;
+        messages.expectedIcon = MessageIcon::Warning;
     }
 
     static QString Path(const QString& name) { return s_dir->filePath(name); }
@@ -134,7 +124,7 @@ TEST_F(AddingFilesTest, ProbingAddsImagesWithPreviewsAndSkipsTheRest) {
     EXPECT_EQ(ui.trims, 1);
     ASSERT_EQ(ui.skippedShown.size(), 1u);
     EXPECT_EQ(ui.skippedShown[0], QStringList({notes, missing}));
-    EXPECT_TRUE(messages.warnings.isEmpty());
+    EXPECT_TRUE(messages.texts.isEmpty());
 
     ASSERT_EQ(Names(list), QStringList({"photo.jpg", "small.png"}));
     const FileItem& big = list.at(0);
@@ -251,11 +241,11 @@ TEST_F(AddingFilesTest, OnlyUnsupportedFilesAddNothing) {
     ASSERT_EQ(Drop({Path("small.png")}).added, 1);
     for (const int64_t clearBefore : {0, 1}) {
         SCOPED_TRACE(clearBefore);
-        messages.warnings.clear();
+        messages.texts.clear();
         settings.ClearBeforeDrop = clearBefore;
         const DropResult result = Drop({Path("notes.txt"), Path("missing.png")});
         EXPECT_EQ(result.added, 0);
-        EXPECT_EQ(messages.warnings, QStringList{"No files added, format not supported."});
+        EXPECT_EQ(messages.texts, QStringList{"No files added, format not supported."});
         EXPECT_TRUE(ui.skippedShown.empty());
         EXPECT_EQ(list.count(), clearBefore ? 0 : 1);
         EXPECT_EQ(result.currentRow, clearBefore ? -1 : 0);
@@ -418,6 +408,6 @@ TEST_F(AddingFilesTest, AFifoIsSkippedByNameWithoutWaiting) {
     // Alone, it is named with its reason rather than called unsupported.
     const DropResult alone = Drop({fifo});
     EXPECT_EQ(alone.added, 0);
-    EXPECT_EQ(messages.warnings.back().toStdString(),
+    EXPECT_EQ(messages.texts.back().toStdString(),
               "No files added.\r\n\r\n" + fifo.toStdString() + ": not a regular file");
 }

@@ -1,5 +1,6 @@
 #include "PdfWriterTest.h"
 
+#include "FixedClock.h"
 #include "pdfwriter/PdfDocument.h"
 #include "pdfwriter/PdfWriter.h"
 
@@ -10,22 +11,9 @@
 
 namespace fs = std::filesystem;
 
-PdfClockReading FixedClockReading() {
-    PdfClockReading reading;
-    reading.year = 2024;
-    reading.month = 3;
-    reading.day = 5;
-    reading.hour = 14;
-    reading.minute = 7;
-    reading.second = 9;
-    reading.hasTimeZone = true;
-    reading.offsetMinutesEastOfUtc = 60;
-    return reading;
-}
-
 void PdfWriterTest::SetUp() {
     pdf_Reset();
-    pdf_SetClockForTesting(FixedClockReading);
+    pdf_SetClockForTesting(testsupport::FixedClock);
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '_');

@@ -15,9 +15,6 @@
 
 struct PdfDataBlock;
 
-// 5 March 2024, 14:07:09, one hour east of UTC.
-PdfClockReading FixedClockReading();
-
 // The suite runs with image data in memory, and again with it spooled to
 // each test's folder: DUZERE_PDF_TEST_SPOOL=unnamed spools to a file without a
 // name, =named as on a file system without such files. "" when not spooling.

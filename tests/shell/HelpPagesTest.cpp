@@ -1,5 +1,6 @@
 #include "shell/HelpPages.h"
-#include "platform/UserMessages.h"
+
+#include "RecordedMessages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,16 +30,6 @@ void WriteFile(const QString& path) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<!DOCTYPE html>");
 }
-
-class RecordedMessages : public UserMessages {
-  public:
-    QStringList texts;
-    MessageAnswer ShowMessage(const QString& text, MessageIcon, MessageButtons) override {
-        texts.append(text);
-        return MessageAnswer::Ok;
-    }
-    void ReportFatalError(const QString& text) override { texts.append(text); }
-};
 
 } // namespace
 
@@ -164,7 +155,7 @@ void HelpPagesTest::pagesThatCannotBeShownAreReported() {
     };
 
     // No help anywhere: the message names where the installed page belongs.
-    RecordedMessages messages;
+    testsupport::RecordedMessages messages;
     QVERIFY(!ShowHelpFor(program, messages, QString(), open));
     QCOMPARE(messages.texts,
              QStringList{"The help page cannot be found:\r\n\r\n" + installed + "/index.html"});

@@ -54,4 +54,15 @@ QByteArray MakeTiff(uint32_t width, uint32_t height, uint32_t nextDirectory) {
     return tiff;
 }
 
+QImage NoiseImage(int width, int height, uint32_t seed, QImage::Format format) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 0xff, (seed >> 8) & 0xff));
+        }
+    }
+    return format == QImage::Format_RGB888 ? image : image.convertToFormat(format);
+}
+
 } // namespace testsupport

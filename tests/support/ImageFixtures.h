@@ -1,12 +1,13 @@
 #pragma once
 
 // Image files put together byte by byte for the imaging tests, where no tool
-// writes the layout a test needs, and the conversions between the byte types
-// of the plain and the Qt helpers.
+// writes the layout a test needs, images of noise, and the conversions between
+// the byte types of the plain and the Qt helpers.
 
 #include "Pixels.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <cstdint>
 #include <string>
@@ -26,5 +27,9 @@ QByteArray Le32(uint32_t value);
 // nextDirectory is the offset written for the following directory (0: none).
 // A claimed giant gets a token strip: its header is what is tested.
 QByteArray MakeTiff(uint32_t width, uint32_t height, uint32_t nextDirectory);
+
+// Pseudo-random pixels from `seed`, converted to `format`: an image that
+// hardly compresses, and where a pixel that goes astray shows.
+QImage NoiseImage(int width, int height, uint32_t seed, QImage::Format format);
 
 } // namespace testsupport

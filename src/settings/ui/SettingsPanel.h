@@ -38,6 +38,8 @@ QString HeaderCheckText(bool paperless);
 // opens. Nothing reaches `Settings` before ApplyOptions. A new setting needs a
 // control in its tab, put in the keyboard order with `add` and tied to its field
 // with `m_bindings.bind`; a check box of the General tab is one row of its table.
+// Each tab is built in a file named after it (PdfCreationTab.cpp, TextTab.cpp,
+// ThumbnailTab.cpp, GeneralTab.cpp).
 class SettingsPanel : public QDialog {
     Q_OBJECT
 

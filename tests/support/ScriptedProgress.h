@@ -1,0 +1,54 @@
+#pragma once
+
+// The progress window of a build as a script.
+
+#include "buildjob/BuildProgress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+// Cancel at a given poll, free memory readings in turn, a fixed answer to the
+// low-memory question, and what the build showed, counted.
+class ScriptedProgress : public BuildProgress {
+  public:
+    int cancelAtPoll = 0; // 0: never
+    std::vector<int64_t> freeMemory{int64_t(8) << 30};
+    bool continueOnLowMemory = true;
+    // Runs at every poll, before the answer is given.
+    std::function<void()> onPoll;
+    // Runs as item itemNumber comes up, once page itemNumber - 1 is in the
+    // document.
+    std::function<void(int itemNumber)> onItem;
+    // Prepares each page on a thread of its own, as the window does.
+    bool prepareOnThread = false;
+
+    int windowsOpened = 0;
+    int polls = 0;
+    int lowMemoryQuestions = 0;
+    int savingShown = 0;
+    QStringList counters; // "n of count name" of each UpdateProgress
+
+    bool OpenProgressWindow(int itemCount) override;
+    void UpdateProgress(const QString& title, int itemNumber, int itemCount,
+                        const QString& name) override;
+    void SetProgressBar(int) override {}
+    bool PollCancel() override;
+    PreparedPage Prepare(const std::function<PreparedPage()>& work) override;
+    bool AskContinueLowMemory(const QString& text) override;
+    void RemoveProgressBar() override {}
+    void ShowSaving(const QString& text) override;
+    void CloseProgressWindow(bool) override {}
+    int64_t GetFreeMemory() override;
+    void TrimWorkingSet() override {}
+
+  private:
+    size_t m_readings = 0;
+};
+
+} // namespace testsupport
