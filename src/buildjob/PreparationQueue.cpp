@@ -1,11 +1,12 @@
 #include "buildjob/PreparationQueue.h"
 
+#include "concurrency/ThreadCount.h"
+
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/PngEncoder.h"
 #include "imaging/PngPassThrough.h"
 #include "platform/MessageCapture.h"
-#include "platform/OpenFiles.h"
 
 #include <QFile>
 #include <QThread>
@@ -60,8 +61,7 @@ PreparationQueue::~PreparationQueue() {
 }
 
 int PreparationQueue::ThreadCount(int requested) {
-    return platform::ThreadsForOpenFileLimit(requested > 0 ? requested
-                                                           : QThread::idealThreadCount());
+    return concurrency::ThreadCount(requested);
 }
 
 size_t PreparationQueue::Lookahead(int threads) {

@@ -1,8 +1,8 @@
 #include "filelist/ProbeQueue.h"
 
+#include "concurrency/ThreadCount.h"
 #include "filelist/AddingFiles.h"
 #include "imaging/MemoryBudget.h"
-#include "platform/OpenFiles.h"
 
 #include <QThread>
 #include <algorithm>
@@ -15,8 +15,7 @@ ProbeQueue::ProbeQueue(const QStringList& paths, int box, bool applyOrientation,
       m_ahead(std::max<qsizetype>(32, 4 * std::max(QThread::idealThreadCount(), 1))),
       m_budget(imaging::MemoryAvailableForImages() / 2),
       m_results(static_cast<size_t>(paths.size())) {
-    const qsizetype threads = std::min<qsizetype>(
-        platform::ThreadsForOpenFileLimit(QThread::idealThreadCount()), paths.size());
+    const qsizetype threads = std::min<qsizetype>(concurrency::ThreadCount(0), paths.size());
     for (qsizetype i = 0; i < threads; ++i) {
         try {
             m_threads.emplace_back([this] { work(); });
