@@ -80,18 +80,24 @@ declare -A folder_of=([dev]=build [sanitize]=build-sanitize [release]=build-rele
   [clang]=build-clang)
 
 # Configures, builds and tests one preset with JOBS parallel jobs:
-# build_and_test PRESET JOBS
+# build_and_test PRESET JOBS. The steps are chained rather than left to set -e,
+# which a caller's || would turn off.
 build_and_test() {
   local preset=$1 jobs=$2 start=$SECONDS
   echo "=== ${folder_of[$preset]} (preset $preset, $jobs jobs)"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs" &&
+    ctest --preset "$preset" -j "$jobs" || return 1
   echo "=== ${folder_of[$preset]}: built and tested in $((SECONDS - start)) s"
 }
 
+# Says which folder failed, and stops.
+report_failure() {
+  echo "FAILED: ${folder_of[$1]} (preset $1)${2:-}." >&2
+  exit 1
+}
+
 if [ $quick -eq 1 ]; then
-  build_and_test dev "$jobs"
+  build_and_test dev "$jobs" || report_failure dev
   echo "The normal build's tests passed in $((SECONDS - started)) s."
   exit 0
 fi
@@ -108,7 +114,7 @@ share=$((jobs / slots))
 
 if [ $slots -eq 1 ]; then
   for preset in "${presets[@]}"; do
-    build_and_test "$preset" "$share"
+    build_and_test "$preset" "$share" || report_failure "$preset"
   done
   echo "All tests passed in $((SECONDS - started)) s."
   exit 0
@@ -154,8 +160,6 @@ while [ $next -lt ${#presets[@]} ] || [ ${#preset_of_pid[@]} -gt 0 ]; do
 done
 
 if [ -n "$failed" ]; then
-  echo "FAILED: ${folder_of[$failed]} (preset $failed); its log is printed above and kept" \
-    "in ${folder_of[$failed]}/test-run.log." >&2
-  exit 1
+  report_failure "$failed" "; its log is printed above and kept in ${folder_of[$failed]}/test-run.log"
 fi
 echo "All tests passed in $((SECONDS - started)) s."
