@@ -78,10 +78,11 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
     return {};
 }
 
-// The page's image: through the Parts' call, unless the data needs what only
+// The page's image: through the plain call, unless the data needs what only
 // the extended one takes (a colour other than RGB, RGB components, an
-// orientation, a soft mask); a JPEG that goes in unchanged is copied from its
-// file. The pixel size is the data's own, the rectangle the upright one.
+// orientation, a soft mask); a JPEG that goes in unchanged is copied from the
+// file it holds open. The pixel size is the data's own, the rectangle the
+// upright one.
 void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
@@ -103,14 +104,7 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
         return;
     }
 #endif
-    if (page.dataInFile && !page.needsExtras()) {
-        pdf_ImageFromFile(name, page.kind, 1, name, 0, -1, rect.imageWidth, rect.imageHeight,
-                          rect.left, rect.top, rect.drawWidth, rect.drawHeight);
-    } else if (page.dataInFile) {
-        pdf_ImageFromFileEx(name, page.kind, page.colour, name, 0, -1, rect.imageWidth,
-                            rect.imageHeight, rect.left, rect.top, rect.drawWidth, rect.drawHeight,
-                            extras);
-    } else if (!page.needsExtras()) {
+    if (!page.needsExtras()) {
         pdf_ImageFromMem(name, page.kind, 1, page.data.data(), length, rect.imageWidth,
                          rect.imageHeight, rect.left, rect.top, rect.drawWidth, rect.drawHeight);
     } else {
@@ -274,6 +268,8 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
+    // The held file goes to the writer with the image.
+    const bool dataInFile = page.dataInFile();
     AddPageImage(item, page, *placement);
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
@@ -290,7 +286,7 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     }
     // A JPEG copied from its file is the file; a soft mask is stored data of
     // the page too.
-    const int64_t encodedSize = page.dataInFile
+    const int64_t encodedSize = dataInFile
                                     ? page.sourceSize
                                     : static_cast<int64_t>(page.data.size() + page.softMask.size());
     LogPageAdded(m_context.log, item.path, page.sourceSize, encodedSize, page.logNote);

@@ -11,19 +11,6 @@
 #include <QFile>
 #include <algorithm>
 
-namespace {
-
-// A JPEG the PDF can hold as it is stored: 8-bit samples, Huffman coded, and
-// grey, three colour components or CMYK.
-bool IsStorableJpeg(imaging::ImageFormat format, bool storable, imaging::PixelFormat pixels) {
-    using imaging::PixelFormat;
-    return format == imaging::ImageFormat::Jpeg && storable &&
-           (pixels == PixelFormat::Grey8 || pixels == PixelFormat::Rgb24 ||
-            pixels == PixelFormat::Cmyk32);
-}
-
-} // namespace
-
 bool ScalesImage(int width, const PageImageOptions& options) {
     return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
 }
@@ -46,7 +33,8 @@ PlannedImage PlannedImageOf(const imaging::ImageHeader& header, int64_t fileSize
     image.width = header.width;
     image.height = header.height;
     image.orientation = header.orientation;
-    image.jpegStorable = IsStorableJpeg(header.format, header.jpegStorable, header.pixelFormat);
+    image.jpegStorable =
+        imaging::IsStorableJpeg(header.format, header.jpegStorable, header.pixelFormat);
     image.pngStorable = header.format == imaging::ImageFormat::Png && header.pngStorable;
     image.fileSize = fileSize;
     return image;

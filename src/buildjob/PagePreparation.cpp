@@ -134,21 +134,6 @@ bool TakeJpegHeader(QIODevice& device, const PageImageOptions& options, Prepared
 PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& options,
                                  PreparedPage& page) {
     using namespace imaging;
-    if (!options.jpegPassThroughByFile) {
-        if (!LoadFileToMemory(path.toStdString(), page.data)) {
-            return PreparedOutcome::SkippedJpegNotStored;
-        }
-        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(page.data.data()),
-                                                   static_cast<qsizetype>(page.data.size()));
-        QBuffer device(&bytes);
-        device.open(QIODevice::ReadOnly);
-        if (!TakeJpegHeader(device, options, page) ||
-            !IsCompleteJpeg(page.data.data(), page.data.size())) {
-            return PreparedOutcome::SkippedUnsupported;
-        }
-        page.outcome = PreparedOutcome::Ready;
-        return page.outcome;
-    }
     QFile file;
     switch (OpenImageFile(path, file)) {
     case FileOpenProblem::None:
@@ -171,30 +156,30 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
     if (!TakeJpegHeader(file, options, page)) {
         return PreparedOutcome::SkippedUnsupported;
     }
-    switch (CheckJpegFile(file)) {
-    case JpegFileCheck::Unreadable:
-        return PreparedOutcome::SkippedJpegNotStored;
-    case JpegFileCheck::Incomplete:
-        return PreparedOutcome::SkippedUnsupported;
-    case JpegFileCheck::Whole:
-        break;
-    }
 #ifdef DUZERE_PDF_POSIX_FILES
-    // Held open for the writer, which copies the file itself at the save.
-    if (PdfHeldFile::MayHoldAnother()) {
+    // Walked in pieces and held open for the writer, which copies the file
+    // itself at the save.
+    if (options.jpegPassThroughByFile && PdfHeldFile::MayHoldAnother()) {
+        switch (CheckJpegFile(file)) {
+        case JpegFileCheck::Unreadable:
+            return PreparedOutcome::SkippedJpegNotStored;
+        case JpegFileCheck::Incomplete:
+            return PreparedOutcome::SkippedUnsupported;
+        case JpegFileCheck::Whole:
+            break;
+        }
         const int descriptor = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
         if (descriptor >= 0) {
             page.heldFile = PdfHeldFile::Take(descriptor, path.toStdString(), &state);
         }
         if (page.heldFile) {
-            page.dataInFile = true;
             page.outcome = PreparedOutcome::Ready;
             return page.outcome;
         }
     }
 #endif
-    // Beyond the files that may be held open the bytes are read now, from the
-    // same open, and walked again as they are: they are what goes in.
+    // Otherwise the bytes are read now, from the same open, and walked as
+    // they are: they are what goes in.
     const qint64 size = file.size();
     try {
         page.data.resize(static_cast<size_t>(std::max<qint64>(size, 0)));

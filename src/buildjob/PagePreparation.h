@@ -32,9 +32,9 @@ struct PreparedPage {
     int imagingStatus = 0; // for ImagingError
     int kind = 0;          // 1 JPEG data, 2 PNG data
     std::vector<uint8_t> data;
-    bool dataInFile = false; // the data is the whole file at the item's path
 #ifdef DUZERE_PDF_POSIX_FILES
-    // With dataInFile: that file, open, as it was when it was checked.
+    // A JPEG that goes in as it is stored, when its data stays in its file:
+    // that file, open, as it was when it was checked.
     std::unique_ptr<PdfHeldFile> heldFile;
     // The file as it was before it was read: a file not so any more at its
     // page's turn has changed since.
@@ -57,7 +57,15 @@ struct PreparedPage {
     float dataHeight = 0.0f;
     std::vector<uint8_t> softMask; // PNG data of the alpha; empty for none
 
-    // The page needs more than the Parts' image call gives.
+    // The data is the whole file at the item's path, held open for the writer.
+    bool dataInFile() const {
+#ifdef DUZERE_PDF_POSIX_FILES
+        return heldFile != nullptr;
+#else
+        return false;
+#endif
+    }
+    // The page needs more than the plain image calls take.
     bool needsExtras() const {
         return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty();
     }

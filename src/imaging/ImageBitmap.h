@@ -39,6 +39,15 @@ enum class PixelFormat {
     Cmyk32, // CMYK or YCCK JPEG
 };
 
+// Whether an image of this format and pixel format, with its header's
+// verdict on the coding (8-bit samples, Huffman coded), is a JPEG a PDF can
+// hold as it is stored: grey, three colour components or CMYK.
+inline bool IsStorableJpeg(ImageFormat format, bool storableCoding, PixelFormat pixels) {
+    return format == ImageFormat::Jpeg && storableCoding &&
+           (pixels == PixelFormat::Grey8 || pixels == PixelFormat::Rgb24 ||
+            pixels == PixelFormat::Cmyk32);
+}
+
 class ImageBitmap {
   public:
     ImageBitmap() = default;
@@ -61,11 +70,7 @@ class ImageBitmap {
     bool isJpegRgb24() const { return isJpeg() && m_pixelFormat == PixelFormat::Rgb24; }
     // The JPEG can go into a PDF unchanged: 8-bit samples, Huffman coded, and
     // grey, three colour components or CMYK.
-    bool isJpegStorable() const {
-        return isJpeg() && m_jpegStorable &&
-               (m_pixelFormat == PixelFormat::Grey8 || m_pixelFormat == PixelFormat::Rgb24 ||
-                m_pixelFormat == PixelFormat::Cmyk32);
-    }
+    bool isJpegStorable() const { return IsStorableJpeg(m_format, m_jpegStorable, m_pixelFormat); }
     // A CMYK JPEG whose inks are stored inverted, as Adobe's files are.
     bool hasInvertedInks() const { return m_jpegInvertedInks; }
     // A JPEG whose three components hold RGB rather than YCbCr.

@@ -89,7 +89,6 @@ class PdfHeldFile {
     int descriptor() const { return m_descriptor; }
     const std::string& path() const { return m_path; }
     int64_t size() const { return m_state.size; }
-    const PdfFileState& state() const { return m_state; }
     // The file still has the length and modification time it had when it
     // was taken.
     bool unchanged() const;

@@ -5,7 +5,7 @@
 #include <string>
 
 // Entries of an image object's dictionary that depend on what the image holds
-// beyond the Parts' RGB JPEG data; the output step places them.
+// beyond plain RGB JPEG data; the output step places them.
 
 // The colour space, bits and filter of JPEG data: RGB, grey or CMYK, the
 // latter with an inverted decode array for inverted inks; RGB components

@@ -7,6 +7,7 @@
 // soft mask of the data's size), the upright size of the file unless scaled,
 // and data the writer takes; a page that is not holds no data.
 
+#include "FuzzInputFile.h"
 #include "buildjob/PagePreparation.h"
 
 #include "imaging/ExifOrientation.h"
@@ -21,7 +22,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,9 +137,9 @@ DataHeader PngDataHeader(const std::vector<uint8_t>& data) {
     return {ReadBigEndian32(data, 16), ReadBigEndian32(data, 20), writerColour};
 }
 
-// The page's image as the build adds it: from the file it holds open, from
-// its file, or from memory.
-int AddToWriter(PreparedPage& page, const std::string& path, const PdfImageExtras& extras) {
+// The page's image as the build adds it: from the file it holds open, or from
+// memory.
+int AddToWriter(PreparedPage& page, const PdfImageExtras& extras) {
 #ifdef DUZERE_PDF_POSIX_FILES
     if (page.heldFile) {
         return pdf_ImageFromHeldFileEx("page", page.kind, page.colour, std::move(page.heldFile),
@@ -147,10 +147,6 @@ int AddToWriter(PreparedPage& page, const std::string& path, const PdfImageExtra
                                        page.height, extras);
     }
 #endif
-    if (page.dataInFile) {
-        return pdf_ImageFromFileEx("page", page.kind, page.colour, path, 0, -1, page.dataWidth,
-                                   page.dataHeight, 0, 0, page.width, page.height, extras);
-    }
     return pdf_ImageFromMemEx("page", page.kind, page.colour, page.data.data(),
                               static_cast<int64_t>(page.data.size()), page.dataWidth,
                               page.dataHeight, 0, 0, page.width, page.height, extras);
@@ -182,14 +178,14 @@ void CheckReadyPage(PreparedPage& page, const PageImageOptions& options, const I
         Fail("a ready page's size is not the file's");
     }
     // Beyond the files that may be held open, the file's bytes are read.
-    if ((page.dataInFile && !(passedThrough && options.jpegPassThroughByFile)) ||
-        page.dataInFile == !page.data.empty()) {
+    if ((page.dataInFile() && !(passedThrough && options.jpegPassThroughByFile)) ||
+        page.dataInFile() == !page.data.empty()) {
         Fail("a ready page's data is not where it says");
     }
     DataHeader data;
     if (page.kind == PDF_IMAGE_JPEG) {
         std::vector<uint8_t> bytes = page.data;
-        if (page.dataInFile) {
+        if (page.dataInFile()) {
             if (CheckJpegFile(QString::fromStdString(path)) != JpegFileCheck::Whole ||
                 !LoadFileToMemory(path, bytes)) {
                 Fail("a page's JPEG file is no whole JPEG");
@@ -226,7 +222,7 @@ void CheckReadyPage(PreparedPage& page, const PageImageOptions& options, const I
         extras.softMask = page.softMask.data();
         extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
     }
-    const int status = AddToWriter(page, path, extras);
+    const int status = AddToWriter(page, extras);
     pdf_Reset();
     if (status != 0) {
         Fail("the writer refuses a ready page");
@@ -236,22 +232,17 @@ void CheckReadyPage(PreparedPage& page, const PageImageOptions& options, const I
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "page_preparation_fuzzer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv); // the image plugins need one
-    static const std::string path = "/dev/shm/duzere-fuzz-" + std::to_string(::getpid());
+    EnsureFuzzApplication("page_preparation_fuzzer");
     if (size == 0) {
         return 0;
     }
     const PageImageOptions options = OptionsOfMode(data[0]);
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const FuzzInputFile input(data + 1, size - 1);
+    if (!input.written()) {
         return 0;
     }
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
+    const std::string& path = input.path();
 
     ImageBitmap header;
     LoadImageFile(path, header);
@@ -266,7 +257,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail("a file that is there is missing");
         }
     }
-    // Not left behind when a run ends, the replay's included.
-    std::remove(path.c_str());
     return 0;
 }
