@@ -1,5 +1,6 @@
 #include "BuildLogLines.h"
 #include "E2eFixtures.h"
+#include "ImageFixtures.h"
 #include "JpegFixtures.h"
 #include "PdfTools.h"
 #include "PixelComparison.h"
@@ -568,15 +569,7 @@ TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
     // JPEGs of noise go in unchanged and make a file large enough that its
     // save can be caught.
-    QImage image(2000, 1500, QImage::Format_RGB888);
-    uint32_t state = 46;
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width() * 3; ++x) {
-            state = state * 1103515245u + 12345u;
-            line[x] = uchar(state >> 24);
-        }
-    }
+    const QImage image = NoiseImage(2000, 1500, 46, QImage::Format_RGB888);
     const QStringList images = WriteImages(30, image, "jpg");
     ASSERT_TRUE(WriteFile(pdf, "an older file"));
     for (const bool whileSaving : {false, true}) {
@@ -606,15 +599,7 @@ TEST_F(CliTest, AKilledRunLeavesThePreviousPdf) {
 }
 
 TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
-    QImage image(800, 600, QImage::Format_RGB888);
-    uint32_t state = 7;
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width() * 3; ++x) {
-            state = state * 1103515245u + 12345u;
-            line[x] = uchar(state >> 24);
-        }
-    }
+    const QImage image = NoiseImage(800, 600, 7, QImage::Format_RGB888);
     const QStringList images = WriteImages(3, image, "jpg");
     ASSERT_GT(QFileInfo(images[0]).size(), 150000);
     ASSERT_TRUE(WriteFile(pdf, "an older file"));
@@ -645,15 +630,7 @@ TEST_F(CliTest, AFileSizeLimitIsReportedAndLeavesNothing) {
 // run ends with its status, never by a signal.
 TEST_F(CliTest, DamagedPhotosAreAPageOrANamedSkipInEveryMode) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
-    QImage image(640, 480, QImage::Format_RGB888);
-    uint32_t state = 11;
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width() * 3; ++x) {
-            state = state * 1103515245u + 12345u;
-            line[x] = uchar(state >> 24);
-        }
-    }
+    const QImage image = NoiseImage(640, 480, 11, QImage::Format_RGB888);
     const QString good = Path("good.jpg");
     ASSERT_TRUE(QImageWriter(good).write(image));
     const QByteArray bytes = ReadFile(good);

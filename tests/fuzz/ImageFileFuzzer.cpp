@@ -2,27 +2,22 @@
 // load, probe for a preview, and normalise to 24-bit RGB. Any crash, hang or
 // sanitizer report is a fault; every status is an acceptable answer.
 
+#include "FuzzInputFile.h"
 #include "imaging/ImagePreparation.h"
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "image_file_fuzzer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv); // the image plugins need one
-    static const std::string path = "/dev/shm/duzere-fuzz-" + std::to_string(::getpid());
+    EnsureFuzzApplication("image_file_fuzzer");
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const FuzzInputFile input(data, size);
+    if (!input.written()) {
         return 0;
     }
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string& path = input.path();
 
     imaging::ImageBitmap bitmap;
     if (imaging::LoadImageFile(path, bitmap) == imaging::IMAGING_OK) {
@@ -33,7 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             imaging::EncodePng(bitmap, 24, encoded);
         }
     }
-    // Not left behind when a run ends, the replay's included.
-    std::remove(path.c_str());
     return 0;
 }

@@ -7,6 +7,7 @@
 // probe meets no status that the program reports as its own fault; and a
 // structure check leaves its device where it was.
 
+#include "FuzzInputFile.h"
 #include "filelist/AddingFiles.h"
 
 #include "imaging/ExifOrientation.h"
@@ -17,7 +18,6 @@
 #include "imaging/ImagingStatus.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,18 +84,13 @@ void CheckStructures(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "image_header_fuzzer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv); // the image plugins need one
-    static const std::string path = "/dev/shm/duzere-fuzz-" + std::to_string(::getpid());
+    EnsureFuzzApplication("image_header_fuzzer");
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const FuzzInputFile input(data, size);
+    if (!input.written()) {
         return 0;
     }
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string& path = input.path();
 
     imaging::ImageBitmap bitmap;
     const int status = imaging::LoadImageFile(path, bitmap);
@@ -135,7 +130,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (probe.usable == 1) != imaging::IsCompleteJpeg(data, size)) {
         Fail("the probe and the JPEG walk in memory disagree");
     }
-    // Not left behind when a run ends, the replay's included.
-    std::remove(path.c_str());
     return 0;
 }

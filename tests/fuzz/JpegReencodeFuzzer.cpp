@@ -3,6 +3,7 @@
 // it gives must be a whole JPEG of the header's size, and the same bytes, or
 // the same failure, as decoding the image whole and encoding it again.
 
+#include "FuzzInputFile.h"
 #include "imaging/ImagePreparation.h"
 
 #include "imaging/ImageStructureCheck.h"
@@ -11,7 +12,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,18 +51,13 @@ void CheckEncoded(const std::vector<uint8_t>& jpeg, const ImageBitmap& source) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "jpeg_reencode_fuzzer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static const std::string path = "/dev/shm/duzere-fuzz-" + std::to_string(::getpid());
+    EnsureFuzzApplication("jpeg_reencode_fuzzer");
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const FuzzInputFile input(data, size);
+    if (!input.written()) {
         return 0;
     }
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string& path = input.path();
 
     ImageBitmap bitmap;
     if (LoadImageFile(path, bitmap) == IMAGING_OK && bitmap.isJpeg()) {
@@ -94,7 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    // Not left behind when a run ends, the replay's included.
-    std::remove(path.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 // whole file passes; it must depend on the first 33 bytes only; and data that
 // passes must be taken by the writer, and be a whole PNG file on disk.
 
+#include "FuzzInputFile.h"
 #include "imaging/PngPassThrough.h"
 
 #include "pdfwriter/PdfWriter.h"
@@ -47,16 +48,11 @@ bool WriterTakes(const std::vector<uint8_t>& png, imaging::PngPassThroughColour 
 }
 
 bool IsWholePngOnDisk(const std::vector<uint8_t>& png) {
-    static const std::string path = "/dev/shm/duzere-fuzz-" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const FuzzInputFile input(png.data(), png.size());
+    if (!input.written()) {
         return true; // nothing to check against
     }
-    std::fwrite(png.data(), 1, png.size(), file);
-    std::fclose(file);
-    const bool whole = imaging::IsWholePngFile(QString::fromStdString(path));
-    std::remove(path.c_str());
-    return whole;
+    return imaging::IsWholePngFile(QString::fromStdString(input.path()));
 }
 
 } // namespace

@@ -47,25 +47,29 @@ class JpegWriter {
 
 } // namespace
 
-Bytes MakeJpeg(const Pixels& pixels, int quality) {
-    JpegWriter writer;
+namespace {
+
+// A writer set up for RGB pixels at quality, with the library's defaults.
+void SetUpRgb(JpegWriter& writer, const Pixels& pixels, int quality) {
     writer.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
     writer.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
     writer.cinfo.input_components = 3;
     writer.cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&writer.cinfo);
     jpeg_set_quality(&writer.cinfo, quality, TRUE);
+}
+
+} // namespace
+
+Bytes MakeJpeg(const Pixels& pixels, int quality) {
+    JpegWriter writer;
+    SetUpRgb(writer, pixels, quality);
     return writer.Write(pixels.samples);
 }
 
 Bytes MakeRgbComponentJpeg(const Pixels& pixels, int quality, bool adobeMarker) {
     JpegWriter writer;
-    writer.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
-    writer.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
-    writer.cinfo.input_components = 3;
-    writer.cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&writer.cinfo);
-    jpeg_set_quality(&writer.cinfo, quality, TRUE);
+    SetUpRgb(writer, pixels, quality);
     // Names the components 'R', 'G', 'B' and drops the JFIF marker.
     jpeg_set_colorspace(&writer.cinfo, JCS_RGB);
     writer.cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
