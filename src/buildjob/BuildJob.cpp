@@ -305,13 +305,19 @@ BuildRun::Exit BuildRun::buildPages() {
     // The pages are prepared on worker threads ahead of this loop, which adds
     // them in list order: the PDF is the same whatever order they finish in.
     // The pages being prepared share half the memory available to images.
+    // A window's thread prepares no page itself, and keeps the window
+    // painted while it waits for one.
     const int threads = PreparationQueue::ThreadCount(m_context.prepareThreads);
-    std::optional<PreparationQueue> queue;
-    queue.emplace(
+    const bool responsive = progress.StaysResponsive();
+    const concurrency::WaitHook wait =
+        responsive ? concurrency::WaitHook([&progress] { progress.KeepResponsive(); })
+                   : concurrency::WaitHook();
+    PreparationQueue queue(
         items.size(),
         [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
         [&items, options](size_t index) { return PlanPageOfFile(items[index].path, options).cost; },
-        threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2);
+        threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2,
+        responsive);
 
     int itemCounter = 0;
     for (const FileItem& item : items) {
@@ -326,20 +332,7 @@ BuildRun::Exit BuildRun::buildPages() {
                                 itemCounter, itemCount, item.name);
 
         const QString path = item.path;
-        // A page not ready yet is waited for off the caller's thread, so that
-        // the window keeps painting.
-        PreparationQueue::Result prepared;
-        if (queue->isReady(index)) {
-            prepared = queue->take(index);
-        } else {
-            QStringList libraryMessages;
-            prepared.page = progress.Prepare([&queue, index, &libraryMessages] {
-                PreparationQueue::Result taken = queue->take(index);
-                libraryMessages = std::move(taken.libraryMessages);
-                return std::move(taken.page);
-            });
-            prepared.libraryMessages = std::move(libraryMessages);
-        }
+        PreparationQueue::Result prepared = queue.take(index, wait);
         PreparedPage& page = prepared.page;
         // What the image libraries said while this file was read belongs to its page.
         for (const QString& message : prepared.libraryMessages) {
@@ -355,9 +348,15 @@ BuildRun::Exit BuildRun::buildPages() {
             page = PreparedPage();
             page.outcome = PreparedOutcome::Missing;
             break;
-        case TurnState::Changed:
-            page = progress.Prepare([&path, options] { return PreparePageImage(path, options); });
+        case TurnState::Changed: {
+            PreparationQueue::Result again = queue.prepareAside(
+                [&path, options] { return PreparePageImage(path, options); }, wait);
+            for (const QString& message : again.libraryMessages) {
+                LogLibraryMessage(m_context.log, path, message);
+            }
+            page = std::move(again.page);
             break;
+        }
         }
         switch (page.outcome) {
         case PreparedOutcome::Missing:
@@ -402,10 +401,7 @@ BuildRun::Exit BuildRun::buildPages() {
     }
     // After a stop the pages in hand are finished and dropped, the window
     // painting meanwhile.
-    progress.Prepare([&queue] {
-        queue.reset();
-        return PreparedPage();
-    });
+    queue.finish(wait);
 
     progress.RemoveProgressBar();
     if (!m_cancelRequested) {

@@ -36,8 +36,10 @@ class BuildProgress {
     virtual int64_t GetFreeMemory() { return platform::AvailablePhysicalMemory(); }
     virtual void TrimWorkingSet() { platform::TrimWorkingSet(); }
 
-    // Runs the preparation of one page. The window runs it on a worker thread
-    // and keeps itself painted meanwhile; Cancel still takes effect only
+    // Whether the thread that runs the build must stay responsive while pages
+    // are prepared, as a window's must: it then prepares no page itself and
+    // calls KeepResponsive while it waits. Cancel still takes effect only
     // between pages.
-    virtual PreparedPage Prepare(const std::function<PreparedPage()>& work) { return work(); }
+    virtual bool StaysResponsive() const { return false; }
+    virtual void KeepResponsive() {}
 };

@@ -49,7 +49,7 @@ struct PreparationCost {
     // About the bytes at the peak of the work, which also rank the pages.
     int64_t bytes = 0;
     // The page's compression falls into parts that every thread can take on
-    // (imaging/ParallelParts.h): a few such pages at a time keep all threads
+    // (concurrency/Parts.h): a few such pages at a time keep all threads
     // busy, and more would only hold their pixels in memory meanwhile.
     bool inParts = false;
 };

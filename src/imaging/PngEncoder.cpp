@@ -1,7 +1,7 @@
 #include "imaging/PngEncoder.h"
 
+#include "concurrency/Parts.h"
 #include "imaging/ImagingStatus.h"
-#include "imaging/ParallelParts.h"
 #include "pdfwriter/ImageFileStructure.h"
 
 #include <algorithm>
@@ -165,7 +165,7 @@ class StripEncoder {
     }
 
     void encode(size_t index, Strip& strip) const {
-        // Nothing may leave a part (ParallelParts.h): what fails is told by
+        // Nothing may leave a part (concurrency/Parts.h): what fails is told by
         // the strip's status.
         try {
             strip.status = deflateStrip(index, strip);
@@ -354,7 +354,8 @@ int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& se
         return IMAGING_OUT_OF_MEMORY;
     }
     std::vector<Strip> strips(encoder.stripCount());
-    RunParts(strips.size(), [&](size_t index) { encoder.encode(index, strips[index]); });
+    concurrency::RunParts(strips.size(),
+                          [&](size_t index) { encoder.encode(index, strips[index]); });
 
     // The zlib header, the strips and the checksum of the whole, a chunk a
     // strip.

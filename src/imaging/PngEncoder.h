@@ -30,7 +30,7 @@ struct PngSettings {
     int memLevel = 9;
     DeflateSearch search = {8, 16, 258, 64};
     // About the filtered bytes of one strip: strips are compressed on their
-    // own, on several threads when the caller has helpers (ParallelParts.h).
+    // own, on several threads when the caller has helpers (concurrency/Parts.h).
     size_t stripBytes = size_t(256) << 10;
 };
 

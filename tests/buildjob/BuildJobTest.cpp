@@ -949,7 +949,7 @@ TEST_F(BuildJobTest, LibraryWarningsAboutAPageGoIntoTheLog) {
     const QString image = E2eFixture("quad.png");
     for (const bool onThread : {false, true}) {
         SCOPED_TRACE(onThread);
-        progress.prepareOnThread = onThread;
+        progress.responsive = onThread;
         ASSERT_EQ(Build({image, damaged}), 1);
         const QStringList lines = Log();
         const QString warning =

@@ -81,8 +81,8 @@ class ParallelBuildTest : public testing::Test {
         pdf = m_dir.filePath(QStringLiteral("out.pdf"));
         pdf_SetClockForTesting(FixedClock);
         settings.DeleteLogIfSuccessful = 0;
-        // The window waits for each page on a thread of its own.
-        progress.prepareOnThread = true;
+        // The window prepares no page on its own thread.
+        progress.responsive = true;
     }
     void TearDown() override { pdf_SetClockForTesting({}); }
 

@@ -1,6 +1,6 @@
 #include "buildjob/PreparationQueue.h"
 
-#include "imaging/ParallelParts.h"
+#include "concurrency/Parts.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ TEST(PreparationQueue, ThreadsTakeOnThePartsOfPagesInHand) {
             PreparationQueue queue(
                 pages,
                 [&](size_t index) {
-                    imaging::RunParts(partsPerPage, [&](size_t part) {
+                    concurrency::RunParts(partsPerPage, [&](size_t part) {
                         std::this_thread::sleep_for(std::chrono::microseconds(300));
                         const std::lock_guard lock(mutex);
                         partsRun.insert(index * partsPerPage + part);

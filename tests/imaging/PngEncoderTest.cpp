@@ -1,8 +1,8 @@
 #include "imaging/PngEncoder.h"
 
 #include "PngFixtures.h"
+#include "concurrency/Parts.h"
 #include "imaging/ImagingStatus.h"
-#include "imaging/ParallelParts.h"
 #include "pdfwriter/PdfWriter.h"
 #include "pdfwriter/PngChunks.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 // Runs the parts on threads of its own, the last part first, so that bytes
 // that depended on the order or on the thread would differ.
-class ThreadedHelpers : public PartHelpers {
+class ThreadedHelpers : public concurrency::PartRunner {
   public:
     explicit ThreadedHelpers(int threads) : m_threads(threads) {}
 
@@ -144,7 +144,7 @@ TEST_P(PngEncoderStrips, MakeOneStreamOfTheSourcePixelsWhateverThreadsRanThem) {
     ThreadedHelpers helpers(4);
     std::vector<uint8_t> shared;
     {
-        const ScopedPartHelpers scope(&helpers);
+        const concurrency::ScopedPartRunner scope(&helpers);
         ASSERT_EQ(EncodePngImage(source, shared, settings), IMAGING_OK);
     }
     EXPECT_TRUE(shared == alone) << "the bytes depend on the threads";

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace testsupport {
 
@@ -27,16 +26,6 @@ bool ScriptedProgress::PollCancel() {
         onPoll();
     }
     return ++polls == cancelAtPoll;
-}
-
-PreparedPage ScriptedProgress::Prepare(const std::function<PreparedPage()>& work) {
-    if (!prepareOnThread) {
-        return work();
-    }
-    PreparedPage page;
-    std::thread worker([&] { page = work(); });
-    worker.join();
-    return page;
 }
 
 bool ScriptedProgress::AskContinueLowMemory(const QString& text) {

@@ -25,8 +25,10 @@ class ScriptedProgress : public BuildProgress {
     // Runs as item itemNumber comes up, once page itemNumber - 1 is in the
     // document.
     std::function<void(int itemNumber)> onItem;
-    // Prepares each page on a thread of its own, as the window does.
-    bool prepareOnThread = false;
+    // Waits for the pages as the window does: prepared by the build's threads
+    // alone, the waits counted.
+    bool responsive = false;
+    int responsiveWaits = 0;
 
     int windowsOpened = 0;
     int polls = 0;
@@ -39,7 +41,8 @@ class ScriptedProgress : public BuildProgress {
                         const QString& name) override;
     void SetProgressBar(int) override {}
     bool PollCancel() override;
-    PreparedPage Prepare(const std::function<PreparedPage()>& work) override;
+    bool StaysResponsive() const override { return responsive; }
+    void KeepResponsive() override { ++responsiveWaits; }
     bool AskContinueLowMemory(const QString& text) override;
     void RemoveProgressBar() override {}
     void ShowSaving(const QString& text) override;

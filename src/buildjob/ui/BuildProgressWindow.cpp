@@ -1,7 +1,6 @@
 #include "buildjob/ui/BuildProgressWindow.h"
 
 #include "imaging/ImagingStatus.h"
-#include "platform/BackgroundTask.h"
 #include "windowing/MessageBoxes.h"
 #include "windowing/WindowPlacement.h"
 
@@ -133,21 +132,11 @@ void BuildProgressWindow::CloseProgressWindow(bool afterNormalEnd) {
     }
 }
 
-PreparedPage BuildProgressWindow::Prepare(const std::function<PreparedPage()>& work) {
-    // Decoding and encoding a large photo takes seconds: do it off the GUI
-    // thread so that the window paints and Cancel can be pressed meanwhile.
-    // Where no thread can be started, the work runs here.
-    platform::BackgroundTask<PreparedPage> task(work, [] {
-        PreparedPage failed;
-        failed.outcome = PreparedOutcome::ImagingError;
-        failed.imagingStatus = imaging::IMAGING_OUT_OF_MEMORY;
-        return failed;
-    });
-    while (!task.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return task.takeResult();
+void BuildProgressWindow::KeepResponsive() {
+    // Decoding and encoding a large photo takes seconds; the pages are
+    // prepared on the build's threads while the window paints and Cancel can
+    // be pressed.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void BuildProgressWindow::closeEvent(QCloseEvent* event) {

@@ -29,7 +29,8 @@ class BuildProgressWindow : public QDialog, public BuildProgress {
     void RemoveProgressBar() override;
     void ShowSaving(const QString& text) override;
     void CloseProgressWindow(bool afterNormalEnd) override;
-    PreparedPage Prepare(const std::function<PreparedPage()>& work) override;
+    bool StaysResponsive() const override { return true; }
+    void KeepResponsive() override;
 
     bool cancelRequested() const { return m_cancelRequested; }
 
