@@ -6,6 +6,7 @@
 #include "imaging/JpegEncoder.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PngEncoder.h"
+#include "imaging/RowPipeline.h"
 
 #include <QFile>
 #include <algorithm>
@@ -177,7 +178,10 @@ int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t
         bool m_sizeDiffers = false;
     };
     SizedEncoder encoder(quality, QSize(bitmap.width(), bitmap.height()));
-    const int status = DecodeJpegRows(file, encoder);
+    // Decoding and encoding overlap where a second thread is free.
+    RowPipeline pipeline(encoder);
+    const int status =
+        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(file, rows); });
     if (encoder.sizeDiffers()) {
         return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
     }
