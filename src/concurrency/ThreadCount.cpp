@@ -8,6 +8,7 @@
 #endif
 #ifdef __linux__
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace concurrency {
@@ -23,12 +24,17 @@ constexpr long kDescriptorsPerThread = 4;
 } // namespace
 
 int ThreadCountFor(int requested, const ThreadLimits& limits) {
-    const int wanted = std::max(requested > 0 ? requested : limits.cores, 1);
-    if (limits.openFileLimit < 0) {
-        return wanted;
+    int threads = std::max(requested > 0 ? requested : limits.cores, 1);
+    if (limits.openFileLimit >= 0) {
+        const long allowed =
+            (limits.openFileLimit - kDescriptorsOfTheProcess) / kDescriptorsPerThread;
+        threads = static_cast<int>(std::clamp<long>(allowed, 1, threads));
     }
-    const long allowed = (limits.openFileLimit - kDescriptorsOfTheProcess) / kDescriptorsPerThread;
-    return static_cast<int>(std::clamp<long>(allowed, 1, wanted));
+    if (limits.memoryBytes >= 0) {
+        threads = static_cast<int>(
+            std::clamp<int64_t>(limits.memoryBytes / kMemoryPerThread, 1, threads));
+    }
+    return threads;
 }
 
 ThreadLimits ThisProcessLimits() {
@@ -40,6 +46,13 @@ ThreadLimits ThisProcessLimits() {
     CPU_ZERO(&allowed);
     if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
         limits.cores = CPU_COUNT(&allowed);
+    }
+#endif
+#ifdef __linux__
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        limits.memoryBytes = static_cast<int64_t>(pages) * pageSize;
     }
 #endif
 #if defined(__unix__) || defined(__APPLE__)

@@ -11,7 +11,7 @@ struct Case {
     int threads;
 };
 
-TEST(ThreadCount, FollowsTheRequestTheCoresAndTheOpenFileLimit) {
+TEST(ThreadCount, FollowsTheRequestTheCoresTheOpenFileLimitAndTheMemory) {
     const Case cases[] = {
         {"one per core", 0, {15, -1}, 15},
         {"as requested, beyond the cores", 32, {15, -1}, 32},
@@ -21,6 +21,10 @@ TEST(ThreadCount, FollowsTheRequestTheCoresAndTheOpenFileLimit) {
         {"descriptors for 4 threads at 32", 0, {15, 32}, 4},
         {"one thread at 20", 8, {15, 20}, 1},
         {"one thread even below what the process needs", 0, {15, 8}, 1},
+        {"plenty of memory changes nothing", 0, {15, -1, int64_t(16) << 30}, 15},
+        {"memory for 3 threads", 8, {15, -1, 3 * concurrency::kMemoryPerThread + 1}, 3},
+        {"one thread even without memory", 0, {15, -1, 0}, 1},
+        {"the tighter of descriptors and memory", 0, {15, 32, int64_t(1) << 30}, 4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(concurrency::ThreadCountFor(c.requested, c.limits), c.threads) << c.name;
