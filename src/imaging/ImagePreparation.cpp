@@ -191,6 +191,45 @@ int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t
     return encoder.finish(buffer);
 }
 
+int ScaleJpegFile(const ImageBitmap& bitmap, QSize size, QImage& image) {
+    image = QImage();
+    if (bitmap.format() != ImageFormat::Jpeg || bitmap.isDecoded() || size.width() < 1 ||
+        size.height() < 1 || size.width() > bitmap.width() || size.height() > bitmap.height()) {
+        return IMAGING_INVALID_PARAMETER;
+    }
+    QFile file;
+    if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+        return IMAGING_PLATFORM_ERROR;
+    }
+    // The rows must be those of the size the page was laid out with.
+    class SizedScaler : public AreaScaler {
+      public:
+        SizedScaler(QSize target, QSize source) : AreaScaler(target), m_source(source) {}
+        bool begin(int width, int height) override {
+            m_sizeDiffers = QSize(width, height) != m_source;
+            return !m_sizeDiffers && AreaScaler::begin(width, height);
+        }
+        bool sizeDiffers() const { return m_sizeDiffers; }
+
+      private:
+        QSize m_source;
+        bool m_sizeDiffers = false;
+    };
+    SizedScaler scaler(size, QSize(bitmap.width(), bitmap.height()));
+    // Decoding and reducing overlap where a second thread is free.
+    RowPipeline pipeline(scaler);
+    const int status =
+        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(file, rows); });
+    if (scaler.sizeDiffers()) {
+        return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
+    }
+    if (status != IMAGING_OK) {
+        return DecodeStatus(status);
+    }
+    image = scaler.result();
+    return image.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
+}
+
 int EncodePng(ImageBitmap& bitmap, int colourDepth, std::vector<uint8_t>& buffer) {
     buffer.clear();
     if (colourDepth != 24) {

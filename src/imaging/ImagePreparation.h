@@ -61,6 +61,14 @@ int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer);
 // of DecodedPixels for a file that cannot be decoded; 3 when memory fails.
 int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer);
 
+// The JPEG file of a bitmap that holds only its header, decoded and reduced to
+// size with its rows going from the decoder to the reduction one at a time:
+// the pixels of RedrawImage24 and ScaleImage on the same file, without the
+// full-size image. 0; 2 for a bitmap that is no undecoded JPEG or a size
+// outside 1 pixel to the image's own; the statuses of DecodedPixels for a file
+// that cannot be decoded; 3 when memory fails.
+int ScaleJpegFile(const ImageBitmap& bitmap, QSize size, QImage& image);
+
 // Encodes bitmap as an 8-bit truecolour, non-interlaced PNG without alpha into
 // buffer (replaced, exactly the encoded size). colourDepth must be 24. 0; 2 for
 // a null bitmap or another depth; 3 when memory fails; 7 when the pixels prove

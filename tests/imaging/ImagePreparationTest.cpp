@@ -199,6 +199,46 @@ TEST(ReencodeJpegFile, GivesTheBytesOfTheWholeImageWay) {
     }
 }
 
+// Reduced as its rows come, a JPEG gives the pixels of the whole-image way.
+TEST(ScaleJpegFile, GivesThePixelsOfTheWholeImageWay) {
+    for (const char* name :
+         {"jpeg-baseline.jpg", "jpeg-progressive.jpg", "jpeg-grey.jpg", "jpeg-cmyk-adobe.jpg"}) {
+        SCOPED_TRACE(name);
+        ImageBitmap header;
+        ASSERT_EQ(LoadImageFile(ImagingFixture(name), header), IMAGING_OK);
+        const QSize full(header.width(), header.height());
+        for (const QSize size : {full / 2, QSize(1, 1), QSize(full.width() - 1, full.height()),
+                                 full, QSize(3, full.height())}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+            ImageBitmap whole;
+            ASSERT_EQ(LoadImageFile(ImagingFixture(name), whole), IMAGING_OK);
+            ASSERT_EQ(RedrawImage24(whole), IMAGING_OK);
+            ASSERT_EQ(ScaleImage(whole, size.width(), size.height()), IMAGING_OK);
+            QImage streamed;
+            ASSERT_EQ(ScaleJpegFile(header, size, streamed), IMAGING_OK);
+            ASSERT_EQ(streamed.size(), size);
+            EXPECT_EQ(streamed.convertToFormat(QImage::Format_RGB888),
+                      whole.image().convertToFormat(QImage::Format_RGB888));
+        }
+    }
+    ImageBitmap bitmap;
+    ASSERT_EQ(LoadImageFile(ImagingFixture("jpeg-baseline.jpg"), bitmap), IMAGING_OK);
+    QImage image;
+    for (const QSize size : {QSize(0, 5), QSize(bitmap.width() + 1, 5)}) {
+        EXPECT_EQ(ScaleJpegFile(bitmap, size, image), IMAGING_INVALID_PARAMETER);
+    }
+    ImageBitmap png;
+    ASSERT_EQ(LoadImageFile(ImagingFixture("png-rgb8.png"), png), IMAGING_OK);
+    EXPECT_EQ(ScaleJpegFile(png, QSize(2, 2), image), IMAGING_INVALID_PARAMETER);
+    QTemporaryDir dir;
+    const QByteArray jpeg = ReadImagingFixture("jpeg-progressive.jpg");
+    const std::string cut = WriteFileInto(dir, "cut.jpg", jpeg.left(jpeg.size() * 2 / 3));
+    ImageBitmap cutBitmap;
+    ASSERT_EQ(LoadImageFile(cut, cutBitmap), IMAGING_OK);
+    EXPECT_EQ(ScaleJpegFile(cutBitmap, QSize(4, 4), image), IMAGING_PLATFORM_ERROR);
+    EXPECT_TRUE(image.isNull());
+}
+
 TEST(ReencodeJpegFile, RefusesWhatTheWholeImageWayRefuses) {
     QTemporaryDir dir;
     const QByteArray jpeg = ReadImagingFixture("jpeg-progressive.jpg");
