@@ -15,16 +15,30 @@ bool ScalesImage(int width, const PageImageOptions& options) {
     return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
 }
 
-bool ReencodesJpegRowByRow(int width, int height, int orientation,
-                           const PageImageOptions& options) {
+namespace {
+
+// The rows of a JPEG can go from its decoder to the next step when it keeps
+// its turn and becomes JPEG data. An unknown transparency mode is refused by
+// the whole-image way.
+bool StreamsJpegRows(int width, int height, int orientation, const PageImageOptions& options) {
     using namespace imaging;
-    const bool scaled = ScalesImage(width, options);
-    // An unknown transparency mode is refused by the whole-image way.
     const bool knownTransparencyMode = options.transparencyMode == TRANSPARENCY_BLACK ||
                                        options.transparencyMode == TRANSPARENCY_WHITE ||
                                        options.transparencyMode == TRANSPARENCY_KEPT;
-    return options.jpegCompression && !scaled && orientation == 1 && knownTransparencyMode &&
+    return options.jpegCompression && orientation == 1 && knownTransparencyMode &&
            width <= IMAGING_JPEG_MAX_SIDE && height <= IMAGING_JPEG_MAX_SIDE;
+}
+
+} // namespace
+
+bool ReencodesJpegRowByRow(int width, int height, int orientation,
+                           const PageImageOptions& options) {
+    return !ScalesImage(width, options) && StreamsJpegRows(width, height, orientation, options);
+}
+
+bool ScalesJpegRowByRow(int pageWidth, int pageHeight, int orientation,
+                        const PageImageOptions& options) {
+    return StreamsJpegRows(pageWidth, pageHeight, orientation, options);
 }
 
 PlannedImage PlannedImageOf(const imaging::ImageHeader& header, int64_t fileSize) {
@@ -102,6 +116,15 @@ PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options) {
         plan.route = PageRoute::JpegRowByRow;
         // A progressive file's coefficients at 16 bits, and the encoded data.
         plan.cost.bytes = pixels * 4;
+        return plan;
+    }
+    // A JPEG scaled and not turned is reduced row by row.
+    if (image.format == ImageFormat::Jpeg && plan.scaled &&
+        ScalesJpegRowByRow(plan.pageWidth, plan.pageHeight, plan.orientation, options)) {
+        plan.route = PageRoute::JpegScaledRowByRow;
+        // A progressive file's coefficients, the reduced image and its data.
+        const int64_t pagePixels = int64_t(plan.pageWidth) * plan.pageHeight;
+        plan.cost.bytes = pixels * 4 + pagePixels * 4;
         return plan;
     }
     plan.route = png ? PageRoute::RedrawnLossless : PageRoute::Redrawn;

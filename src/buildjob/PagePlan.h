@@ -34,14 +34,21 @@ bool ScalesImage(int width, const PageImageOptions& options);
 // it is neither passed through, scaled, turned nor too large for JPEG.
 bool ReencodesJpegRowByRow(int width, int height, int orientation, const PageImageOptions& options);
 
+// Whether the page of a JPEG, scaled to this size and not turned, is reduced
+// with its rows going straight from the decoder to the reduction, and the
+// reduced image encoded as JPEG.
+bool ScalesJpegRowByRow(int pageWidth, int pageHeight, int orientation,
+                        const PageImageOptions& options);
+
 enum class PageRoute {
-    Unplanned,       // the header cannot be read: the preparation names the reason
-    TooLarge,        // beyond the imaging layer's pixel limit
-    JpegAsStored,    // the JPEG file's bytes go in unchanged
-    PngAsStored,     // a lossless page of the PNG file's compressed pixels as stored
-    JpegRowByRow,    // a JPEG re-encoded with its rows going straight to the encoder
-    Redrawn,         // decoded whole, redrawn (turned, scaled) and encoded as JPEG
-    RedrawnLossless, // the same, encoded losslessly (by choice, or too large for JPEG)
+    Unplanned,          // the header cannot be read: the preparation names the reason
+    TooLarge,           // beyond the imaging layer's pixel limit
+    JpegAsStored,       // the JPEG file's bytes go in unchanged
+    PngAsStored,        // a lossless page of the PNG file's compressed pixels as stored
+    JpegRowByRow,       // a JPEG re-encoded with its rows going straight to the encoder
+    JpegScaledRowByRow, // a JPEG reduced with its rows going straight to the reduction
+    Redrawn,            // decoded whole, redrawn (turned, scaled) and encoded as JPEG
+    RedrawnLossless,    // the same, encoded losslessly (by choice, or too large for JPEG)
 };
 
 // What the cost estimate knows of work before it starts.

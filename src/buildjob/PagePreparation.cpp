@@ -267,6 +267,26 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         }
         MarkReady(page, pageWidth, pageHeight);
         return page;
+    case PageRoute::JpegScaledRowByRow: {
+        // The pixels of the whole-image way below, without the full-size
+        // image.
+        QImage reduced;
+        status = ScaleJpegFile(bitmap, QSize(pageWidth, pageHeight), reduced);
+        bitmap.release();
+        if (status == IMAGING_PLATFORM_ERROR) {
+            return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
+        }
+        if (status == IMAGING_OK) {
+            ImageBitmap pixels = ImageBitmap::fromImage(std::move(reduced));
+            page.kind = PDF_IMAGE_JPEG;
+            status = EncodeJpeg(pixels, options.jpegQuality, page.data);
+        }
+        if (status != IMAGING_OK) {
+            return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
+        }
+        MarkReady(page, pageWidth, pageHeight);
+        return page;
+    }
     case PageRoute::Unplanned:
     case PageRoute::Redrawn:
     case PageRoute::RedrawnLossless:

@@ -104,7 +104,8 @@ TEST(PagePlan, TheRouteAndSizeOfThePlanAreThoseOfThePreparation) {
     // images beyond the pixel limit (tested with the queue's huge claims).
     for (const PageRoute route :
          {PageRoute::Unplanned, PageRoute::JpegAsStored, PageRoute::PngAsStored,
-          PageRoute::JpegRowByRow, PageRoute::Redrawn, PageRoute::RedrawnLossless}) {
+          PageRoute::JpegRowByRow, PageRoute::JpegScaledRowByRow, PageRoute::Redrawn,
+          PageRoute::RedrawnLossless}) {
         EXPECT_TRUE(routesSeen.count(route)) << int(route);
     }
 }
