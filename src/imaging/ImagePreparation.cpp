@@ -78,16 +78,7 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     if (status != IMAGING_OK) {
         return status;
     }
-    bitmap.m_format = header.format;
-    bitmap.m_pixelFormat = header.pixelFormat;
-    bitmap.m_width = header.width;
-    bitmap.m_height = header.height;
-    bitmap.m_orientation = header.orientation;
-    bitmap.m_jpegStorable = header.jpegStorable;
-    bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
-    bitmap.m_jpegRgbComponents = header.jpegRgbComponents;
-    bitmap.m_pngStorable = header.pngStorable;
-    bitmap.m_path = name;
+    bitmap = ImageBitmap::fromHeader(name, header);
     return IMAGING_OK;
 }
 
@@ -158,8 +149,9 @@ int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t
         bitmap.height() > IMAGING_JPEG_MAX_SIDE) {
         return IMAGING_INVALID_PARAMETER;
     }
-    QFile file;
-    if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+    QFile opened;
+    QIODevice* file = bitmap.sourceFile(opened);
+    if (!file) {
         return IMAGING_PLATFORM_ERROR;
     }
     // The rows must be those of the size the page was laid out with.
@@ -177,7 +169,7 @@ int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t
         bool m_sizeDiffers = false;
     };
     SizedEncoder encoder(quality, QSize(bitmap.width(), bitmap.height()));
-    const int status = DecodeJpegRows(file, encoder);
+    const int status = DecodeJpegRows(*file, encoder);
     if (encoder.sizeDiffers()) {
         return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
     }
@@ -241,12 +233,13 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
         // A preview needs a fraction of the pixels: the decoder skips the
         // rest and hands its rows straight to the reduction, so that neither
         // the bitmap nor any full-size image holds them.
-        QFile file;
-        if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+        QFile opened;
+        QIODevice* file = bitmap.sourceFile(opened);
+        if (!file) {
             return IMAGING_PLATFORM_ERROR;
         }
         AreaScaler scaler(target);
-        int status = DecodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
+        int status = DecodeStatus(DecodeJpegRows(*file, scaler, target.width(), target.height()));
         if (status != IMAGING_OK) {
             return status;
         }
