@@ -309,8 +309,12 @@ BuildRun::Exit BuildRun::buildPages() {
     std::optional<PreparationQueue> queue;
     queue.emplace(
         items.size(),
-        [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
-        [&items, options](size_t index) { return PlanPageOfFile(items[index].path, options).cost; },
+        [&items, options](size_t index) {
+            return PreparePageImage(items[index].path, items[index].checked, options);
+        },
+        [&items, options](size_t index) {
+            return PlanPageOfFile(items[index].path, items[index].checked, options).cost;
+        },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2);
 
     int itemCounter = 0;
