@@ -314,8 +314,12 @@ BuildRun::Exit BuildRun::buildPages() {
                    : concurrency::WaitHook();
     PreparationQueue queue(
         items.size(),
-        [&items, options](size_t index) { return PreparePageImage(items[index].path, options); },
-        [&items, options](size_t index) { return PlanPageOfFile(items[index].path, options).cost; },
+        [&items, options](size_t index) {
+            return PreparePageImage(items[index].path, items[index].checked, options);
+        },
+        [&items, options](size_t index) {
+            return PlanPageOfFile(items[index].path, items[index].checked, options).cost;
+        },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2,
         responsive);
 

@@ -151,3 +151,12 @@ PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options) {
     }
     return PlanPage(PlannedImageOf(header, file.size()), options);
 }
+
+PagePlan PlanPageOfFile(const QString& path, const imaging::CheckedImageFile& checked,
+                        const PageImageOptions& options) {
+    // A file still as it was checked is not opened at all.
+    if (checked.holdsFor(imaging::FileIdentityAt(path))) {
+        return PlanPage(PlannedImageOf(checked.header, checked.identity.size), options);
+    }
+    return PlanPageOfFile(path, options);
+}

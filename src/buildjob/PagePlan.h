@@ -1,13 +1,10 @@
 #pragma once
 
+#include "imaging/CheckedImageFile.h"
 #include "imaging/ImageBitmap.h"
 
 #include <QString>
 #include <cstdint>
-
-namespace imaging {
-struct ImageHeader;
-}
 
 // How one file becomes its page, decided once from the facts of its header:
 // the cost estimate that orders the work and the preparation that does it
@@ -92,3 +89,8 @@ PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options);
 // The plan of the file at path, from its header alone; Unplanned (and no
 // cost) for a file whose header cannot be read.
 PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options);
+
+// The same from what was checked of the file when it was added, while the file
+// is still in that state; else from its header, as above.
+PagePlan PlanPageOfFile(const QString& path, const imaging::CheckedImageFile& checked,
+                        const PageImageOptions& options);

@@ -4,8 +4,6 @@
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImagePreparation.h"
-#include "imaging/ImageStructureCheck.h"
-#include "imaging/JpegDecoder.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/MemoryBudget.h"
 #include "imaging/PngPassThrough.h"
@@ -18,6 +16,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #ifdef DUZERE_PDF_POSIX_FILES
 #include <fcntl.h>
@@ -94,11 +93,11 @@ bool TakePngAsStored(const std::string& path, PreparedPage& page) {
     return true;
 }
 
-// The page's facts from the JPEG header that comes with its data.
-bool TakeJpegHeader(QIODevice& device, const PageImageOptions& options, PreparedPage& page) {
+// The page's facts from the header of the JPEG that is its data.
+bool TakeJpegHeader(const imaging::ImageHeader& header, const PageImageOptions& options,
+                    PreparedPage& page) {
     using namespace imaging;
-    JpegHeader header;
-    if (ReadJpegHeader(device, header) != IMAGING_OK || !header.storable) {
+    if (!IsStorableJpeg(header.format, header.jpegStorable, header.pixelFormat)) {
         return false;
     }
     switch (header.pixelFormat) {
@@ -108,14 +107,12 @@ bool TakeJpegHeader(QIODevice& device, const PageImageOptions& options, Prepared
     case PixelFormat::Cmyk32:
         page.colour = PDF_COLOUR_CMYK;
         break;
-    case PixelFormat::Rgb24:
+    default:
         page.colour = PDF_COLOUR_RGB;
         break;
-    default:
-        return false;
     }
-    page.invertedInks = header.invertedInks;
-    page.rgbComponents = header.rgbComponents;
+    page.invertedInks = header.jpegInvertedInks;
+    page.rgbComponents = header.jpegRgbComponents;
     page.orientation = options.applyOrientation ? header.orientation : 1;
     page.dataWidth = static_cast<float>(header.width);
     page.dataHeight = static_cast<float>(header.height);
@@ -126,14 +123,41 @@ bool TakeJpegHeader(QIODevice& device, const PageImageOptions& options, Prepared
     return true;
 }
 
+#ifdef DUZERE_PDF_POSIX_FILES
+imaging::FileIdentity IdentityOf(const PdfFileState& state) {
+    imaging::FileIdentity identity;
+    identity.device = state.device;
+    identity.inode = state.inode;
+    identity.size = state.size;
+    identity.modifiedSeconds = state.modifiedSeconds;
+    identity.modifiedNanoseconds = state.modifiedNanoseconds;
+    return identity;
+}
+#endif
+
+// What a walk found, for a verdict that is not known yet or was a failed
+// read: walked now.
+imaging::StructureVerdict Walked(imaging::StructureVerdict known,
+                                 const std::function<imaging::JpegFileCheck()>& walk) {
+    using imaging::StructureVerdict;
+    return known == StructureVerdict::Whole || known == StructureVerdict::Incomplete
+               ? known
+               : imaging::VerdictOf(walk());
+}
+
 // A JPEG that goes in as it is stored. Its pixels are never decoded, but a
 // file that ends early or whose segments run past its end would make a page
 // that no reader shows, so its structure is walked first. The header, the walk
 // and the bytes that go into the PDF all come from one open of the file: a
 // file replaced or rewritten meanwhile is never taken for the one checked.
+// With checked, what was found when the file was added stands for the header
+// and the walk while this open is of the file in that state; changed tells
+// that it is not.
 PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& options,
-                                 PreparedPage& page) {
+                                 const imaging::CheckedImageFile* checked, PreparedPage& page,
+                                 bool& changed) {
     using namespace imaging;
+    changed = false;
     QFile file;
     switch (OpenImageFile(path, file)) {
     case FileOpenProblem::None:
@@ -152,21 +176,32 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
     if (!ipf_FileStateOf(file.handle(), state)) {
         return PreparedOutcome::SkippedJpegNotStored;
     }
+    if (checked && !checked->holdsFor(IdentityOf(state))) {
+        changed = true;
+        return PreparedOutcome::Missing;
+    }
 #endif
-    if (!TakeJpegHeader(file, options, page)) {
+    ImageHeader header;
+    if (checked) {
+        header = checked->header;
+    } else if (ReadImageHeader(file, header) != IMAGING_OK) {
         return PreparedOutcome::SkippedUnsupported;
     }
+    if (!TakeJpegHeader(header, options, page)) {
+        return PreparedOutcome::SkippedUnsupported;
+    }
+    const StructureVerdict known = checked ? checked->structure : StructureVerdict::Unchecked;
 #ifdef DUZERE_PDF_POSIX_FILES
     // Walked in pieces and held open for the writer, which copies the file
     // itself at the save.
     if (options.jpegPassThroughByFile && PdfHeldFile::MayHoldAnother()) {
-        switch (CheckJpegFile(file)) {
-        case JpegFileCheck::Unreadable:
-            return PreparedOutcome::SkippedJpegNotStored;
-        case JpegFileCheck::Incomplete:
-            return PreparedOutcome::SkippedUnsupported;
-        case JpegFileCheck::Whole:
+        switch (Walked(known, [&file] { return CheckJpegFile(file); })) {
+        case StructureVerdict::Whole:
             break;
+        case StructureVerdict::Incomplete:
+            return PreparedOutcome::SkippedUnsupported;
+        default:
+            return PreparedOutcome::SkippedJpegNotStored;
         }
         const int descriptor = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
         if (descriptor >= 0) {
@@ -190,7 +225,9 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
         file.read(reinterpret_cast<char*>(page.data.data()), size) != size) {
         return PreparedOutcome::SkippedJpegNotStored;
     }
-    if (!IsCompleteJpeg(page.data.data(), page.data.size())) {
+    const StructureVerdict verdict =
+        Walked(known, [&page] { return CheckJpegBytes(page.data.data(), page.data.size()); });
+    if (verdict != StructureVerdict::Whole) {
         return PreparedOutcome::SkippedUnsupported;
     }
     page.outcome = PreparedOutcome::Ready;
@@ -200,6 +237,11 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
 } // namespace
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
+    return PreparePageImage(path, imaging::CheckedImageFile(), options);
+}
+
+PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFile& checked,
+                              const PageImageOptions& options) {
     using namespace imaging;
     PreparedPage page;
     // A folder where the file was is no file: it has gone.
@@ -208,13 +250,21 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
         return Outcome(std::move(page), PreparedOutcome::Missing);
     }
     page.sourceSize = info.size();
+    bool asChecked = false;
 #ifdef DUZERE_PDF_POSIX_FILES
-    ipf_FileStateAt(QFile::encodeName(path).toStdString(), page.sourceState);
+    asChecked = ipf_FileStateAt(QFile::encodeName(path).toStdString(), page.sourceState) &&
+                checked.holdsFor(IdentityOf(page.sourceState));
 #endif
 
     const std::string encodedPath = path.toStdString();
     ImageBitmap bitmap;
-    int status = LoadImageFile(encodedPath, bitmap);
+    int status = IMAGING_OK;
+    if (asChecked) {
+        // Unchanged since it was checked: its header is the one read then.
+        bitmap = ImageBitmap::fromHeader(path, checked.header);
+    } else {
+        status = LoadImageFile(encodedPath, bitmap);
+    }
     if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(path)) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUndecodableJpeg);
     }
@@ -235,7 +285,13 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
     switch (plan.route) {
     case PageRoute::JpegAsStored: {
         bitmap.release();
-        const PreparedOutcome outcome = TakeJpegAsStored(path, options, page);
+        bool changed = false;
+        const PreparedOutcome outcome =
+            TakeJpegAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
+        if (changed) {
+            // Changed since the look above: taken as it is now.
+            return PreparePageImage(path, options);
+        }
         if (outcome != PreparedOutcome::Ready) {
             const int takeStatus = page.imagingStatus;
             return Outcome(std::move(page), outcome, takeStatus);

@@ -79,3 +79,10 @@ struct PreparedPage {
 int JpegQualityForSetting(int64_t jpgQuality);
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options);
+
+// The same for a file of which checked tells what was found when it was added:
+// a file still in that state is prepared from it, its header not read again
+// and, passed through, its structure not walked again. A file in another state
+// is prepared as above.
+PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFile& checked,
+                              const PageImageOptions& options);

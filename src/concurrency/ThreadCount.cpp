@@ -37,6 +37,15 @@ int ThreadCountFor(int requested, const ThreadLimits& limits) {
     return threads;
 }
 
+long FilesHeldAheadFor(int threads, long most, const ThreadLimits& limits) {
+    if (limits.openFileLimit < 0) {
+        return std::max(most, 1L);
+    }
+    const long left = limits.openFileLimit - kDescriptorsOfTheProcess -
+                      kDescriptorsPerThread * static_cast<long>(std::max(threads, 1));
+    return std::clamp(left / 2, 1L, std::max(most, 1L));
+}
+
 ThreadLimits ThisProcessLimits() {
     ThreadLimits limits;
     limits.cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));

@@ -27,6 +27,11 @@ inline constexpr int64_t kMemoryPerThread = int64_t(32) << 20;
 // slow the work.
 int ThreadCountFor(int requested, const ThreadLimits& limits);
 
+// How many files work queued ahead may keep open beside `threads` threads:
+// half the descriptors the threads and the process leave, at least one, at
+// most `most`.
+long FilesHeldAheadFor(int threads, long most, const ThreadLimits& limits);
+
 // The limits of this process now.
 ThreadLimits ThisProcessLimits();
 

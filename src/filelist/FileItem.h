@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/CheckedImageFile.h"
+
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -20,6 +22,10 @@ struct FileItem {
     int64_t size = -1; // bytes; -1 when the file was not found when added
     QImage preview;    // null when the file was added without probing
     int rowState = 0;  // RowStateFlag bits
+    // What the probe found of the file (its identity unknown when the file
+    // was added without probing): the build takes a file still in that state
+    // as it was found.
+    imaging::CheckedImageFile checked;
 };
 
 // The file-name part of a path: the text after its last folder separator

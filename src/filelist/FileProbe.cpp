@@ -2,13 +2,8 @@
 
 #include "filelist/NumberFormat.h"
 #include "imaging/ExifOrientation.h"
-#include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
-#include "imaging/ImagePreparation.h"
-#include "imaging/JpegStructure.h"
 #include "imaging/MemoryBudget.h"
-#include "imaging/PngPassThrough.h"
-#include "imaging/UprightImage.h"
 #include "platform/UserMessages.h"
 
 #include <QFileInfo>
@@ -34,20 +29,21 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
     using namespace imaging;
     ProbeStart start;
     ProbeResult& result = start.result;
-    item.size = FileSize(item.path);
-    if (item.size < 0) {
-        result.item = std::move(item);
-        return start;
+    start.probe = StartImageProbe(item.path, makePreview ? box : 0);
+    ImageProbe& probe = start.probe;
+    const int status = probe.status;
+    if (status != IMAGING_OK) {
+        item.size = probe.openProblem == FileOpenProblem::Missing ? -1 : FileSize(item.path);
     }
-    const int status = LoadImageFile(item.path.toStdString(), start.bitmap);
-    if (status == IMAGING_INVALID_PARAMETER) {
+    if (status == IMAGING_INVALID_PARAMETER && probe.openProblem != FileOpenProblem::Missing) {
         // Not a regular file, or one that cannot be read: say which.
-        result.note = FileOpenProblemText(item.path);
+        result.note = FileOpenProblemText(probe.openProblem, probe.systemError);
     } else if (status == IMAGING_OUT_OF_MEMORY) {
         result.note = NotEnoughMemoryNote();
-    } else if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(item.path)) {
+    } else if (status == IMAGING_UNKNOWN_FORMAT && probe.undecodableJpeg) {
         result.note = UndecodableJpegNote();
-    } else if (status != IMAGING_OK && status != IMAGING_UNKNOWN_FORMAT) {
+    } else if (status != IMAGING_OK && status != IMAGING_UNKNOWN_FORMAT &&
+               status != IMAGING_INVALID_PARAMETER) {
         result.unexpectedStatus = status;
         result.site = 1139;
     }
@@ -55,34 +51,47 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
         result.item = std::move(item);
         return start;
     }
+    const ImageBitmap& bitmap = probe.bitmap;
+    const FileIdentity& identity = probe.checked.identity;
+    item.size = identity.known() ? identity.size : FileSize(item.path);
     // The list shows the upright picture's size.
-    start.orientation = applyOrientation ? start.bitmap.orientation() : 1;
+    start.orientation = applyOrientation ? bitmap.orientation() : 1;
     const bool sideways = IsSideways(start.orientation);
-    item.width = sideways ? start.bitmap.height() : start.bitmap.width();
-    item.height = sideways ? start.bitmap.width() : start.bitmap.height();
+    item.width = sideways ? bitmap.height() : bitmap.width();
+    item.height = sideways ? bitmap.width() : bitmap.height();
     // An image too large to decode is not taken for a fault of the program.
     // A JPEG's preview is reduced while it is decoded and needs no more.
     // Without a preview to show for it, a JPEG beyond the limit is skipped too.
-    if (start.bitmap.exceedsPixelLimit() && (!start.bitmap.isJpeg() || !makePreview)) {
+    if (bitmap.exceedsPixelLimit() && (!bitmap.isJpeg() || !makePreview)) {
         result.note = QStringLiteral("image too large (%1 x %2 pixels)")
                           .arg(FormatThousands(item.width), FormatThousands(item.height));
-        start.bitmap.release();
+        probe.bitmap.release();
         result.item = std::move(item);
         return start;
     }
-    // Without a preview nothing is decoded now, but an image the build could
-    // not decode whole for want of memory is refused here, as the decode of a
-    // preview would have refused it. A JPEG may go in unchanged.
-    if (!makePreview && !start.bitmap.isJpeg() &&
-        DecodedImageBytes(start.bitmap) > MemoryAvailableForImages()) {
-        result.note = NotEnoughMemoryNote();
-        start.bitmap.release();
+    // What was found stays with the item: the build takes a file unchanged
+    // since as it was found here.
+    item.checked = probe.checked;
+    if (!makePreview) {
+        // Nothing is decoded now, but an image the build could not decode
+        // whole for want of memory is refused here, as the decode of a
+        // preview would have refused it. A JPEG may go in unchanged. The
+        // pixels are decoded at the build, which skips a file whose pixels
+        // are damaged; a file cut short is found from its structure, and a
+        // JPEG that goes in unchanged is never decoded at all.
+        if (!bitmap.isJpeg() && DecodedImageBytes(bitmap) > MemoryAvailableForImages()) {
+            result.note = NotEnoughMemoryNote();
+        } else {
+            result.usable = probe.checked.structure == StructureVerdict::Whole ? 1 : 0;
+        }
+        probe.bitmap.release();
         result.item = std::move(item);
         return start;
     }
+    // With a preview its decode finds damaged pixels; the structure found
+    // here is for the build.
     start.needsPixels = true;
-    start.makePreview = makePreview;
-    start.bytes = makePreview ? PreviewBytes(start.bitmap, box) : 0;
+    start.bytes = probe.previewBytes;
     result.item = std::move(item);
     return start;
 }
@@ -93,28 +102,8 @@ ProbeResult FinishProbe(ProbeStart start, int box) {
     if (!start.needsPixels) {
         return result;
     }
-    if (!start.makePreview) {
-        // The pixels are decoded at the build, which skips a file whose pixels
-        // are damaged; a file cut short is found here from its structure (the
-        // header read did so for BMP, GIF and TIFF), and a JPEG that goes in
-        // unchanged is never decoded at all.
-        bool whole = true;
-        if (start.bitmap.format() == ImageFormat::Jpeg) {
-            whole = IsWholeJpegFile(start.bitmap.path());
-        } else if (start.bitmap.format() == ImageFormat::Png) {
-            whole = IsWholePngFile(start.bitmap.path());
-        }
-        start.bitmap.release();
-        result.usable = whole ? 1 : 0;
-        return result;
-    }
     QImage preview;
-    int status = DrawImage24(start.bitmap, preview, box);
-    start.bitmap.release();
-    if (status == IMAGING_OK && start.orientation != 1) {
-        preview = UprightImage(preview, start.orientation);
-        status = preview.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
-    }
+    const int status = FinishImageProbe(start.probe, box, start.orientation, preview);
     if (status == IMAGING_OK) {
         result.item.preview = std::move(preview);
         result.usable = 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filelist/FileItem.h"
-#include "imaging/ImageBitmap.h"
+#include "imaging/ImageProbe.h"
 
 #include <QString>
 #include <cstdint>
@@ -25,11 +25,11 @@ QString NotEnoughMemoryNote();
 // The size of the file at path in bytes; -1 where there is none.
 int64_t FileSize(const QString& path);
 
-// The probe of one file: fills size, width, height and, with makePreview, the
-// preview fitted into a box x box square; with applyOrientation the size and
-// the preview are the upright picture's. Without a preview only the header is
-// read, and a JPEG's structure checked. Reports nothing, so that it can run on
-// any thread.
+// The probe of one file: fills size, width, height, what was checked of the
+// file and, with makePreview, the preview fitted into a box x box square;
+// with applyOrientation the size and the preview are the upright picture's.
+// Without a preview only the header is read, and a JPEG's or PNG's structure
+// checked. Reports nothing, so that it can run on any thread.
 ProbeResult ProbeFile(FileItem item, int box, bool applyOrientation, bool makePreview = true);
 
 // The probe with its report of statuses that must not happen. 1 when the file
@@ -40,15 +40,15 @@ int ProcessFile(FileItem& item, int box, bool applyOrientation, UserMessages& me
 // Reports a status of the probe that must not happen; 1 when the file can be used.
 int ReportProbe(const ProbeResult& result, UserMessages& messages);
 
-// A probe in two halves: the file's size and header, read quickly where the
-// probe is asked for, and the pixels of the preview, which may take long and
-// much memory and so run on a thread of their own. Without a preview the
-// second half walks the file's structure instead of decoding it.
+// A probe in two halves (imaging/ImageProbe.h): one open of the file for its
+// size, header and structure, read quickly where the probe is asked for, and
+// the pixels of the preview from that open, which may take long and much
+// memory and so run on a thread of their own. Without a preview the first
+// half is the whole probe.
 struct ProbeStart {
     ProbeResult result;
-    imaging::ImageBitmap bitmap;
+    imaging::ImageProbe probe;
     bool needsPixels = false;
-    bool makePreview = true;
     int64_t bytes = 0;   // what decoding the preview takes
     int orientation = 1; // the preview is turned by it
 };

@@ -9,9 +9,14 @@
 namespace {
 
 concurrency::OrderedQueue::Options ProbeOptions() {
+    const concurrency::ThreadLimits limits = concurrency::ThisProcessLimits();
     concurrency::OrderedQueue::Options options;
-    options.threads = concurrency::ThreadCount(0);
+    options.threads = concurrency::ThreadCountFor(0, limits);
     options.budget = imaging::MemoryAvailableForImages() / 2;
+    // A probe whose header is read keeps its file open until its preview is
+    // decoded.
+    options.maxAhead = static_cast<size_t>(concurrency::FilesHeldAheadFor(
+        options.threads, static_cast<long>(options.maxAhead), limits));
     // The window's thread only takes the results.
     options.takerRunsItems = false;
     return options;

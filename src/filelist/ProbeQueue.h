@@ -14,7 +14,8 @@ class AddingFilesUi;
 // window's thread neither reads nor decodes a file. A file's header is read
 // first, in list order, and tells what decoding its preview takes; the
 // largest decodes begin first, within half the memory available to images,
-// which also bounds how far ahead the headers are read.
+// which also bounds how far ahead the headers are read; so do the open-file
+// limit, since a file read ahead stays open for its decode, and 256 files.
 class ProbeQueue {
   public:
     ProbeQueue(const QStringList& paths, int box, bool applyOrientation, bool makePreviews);

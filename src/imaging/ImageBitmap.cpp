@@ -23,7 +23,9 @@ ImageBitmap& ImageBitmap::operator=(ImageBitmap&& other) noexcept {
         m_jpegStorable = std::exchange(other.m_jpegStorable, false);
         m_jpegInvertedInks = std::exchange(other.m_jpegInvertedInks, false);
         m_jpegRgbComponents = std::exchange(other.m_jpegRgbComponents, false);
+        m_pngStorable = std::exchange(other.m_pngStorable, false);
         m_path = std::exchange(other.m_path, QString());
+        m_file = std::move(other.m_file);
         m_image = std::exchange(other.m_image, QImage());
     }
     return *this;
@@ -43,6 +45,30 @@ ImageBitmap ImageBitmap::fromImage(QImage image) {
     return bitmap;
 }
 
+ImageBitmap ImageBitmap::fromHeader(const QString& path, const ImageHeader& header,
+                                    std::unique_ptr<QFile> file) {
+    ImageBitmap bitmap;
+    bitmap.m_format = header.format;
+    bitmap.m_pixelFormat = header.pixelFormat;
+    bitmap.m_width = header.width;
+    bitmap.m_height = header.height;
+    bitmap.m_orientation = header.orientation;
+    bitmap.m_jpegStorable = header.jpegStorable;
+    bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
+    bitmap.m_jpegRgbComponents = header.jpegRgbComponents;
+    bitmap.m_pngStorable = header.pngStorable;
+    bitmap.m_path = path;
+    bitmap.m_file = std::move(file);
+    return bitmap;
+}
+
+QIODevice* ImageBitmap::sourceFile(QFile& opened) const {
+    if (m_file) {
+        return m_file->seek(0) ? m_file.get() : nullptr;
+    }
+    return OpenImageFile(m_path, opened) == FileOpenProblem::None ? &opened : nullptr;
+}
+
 int ImageBitmap::decode() {
     if (isNull()) {
         return IMAGING_INVALID_PARAMETER;
@@ -50,12 +76,13 @@ int ImageBitmap::decode() {
     if (isDecoded()) {
         return IMAGING_OK;
     }
-    QFile file;
-    if (OpenImageFile(m_path, file) != FileOpenProblem::None) {
+    QFile opened;
+    QIODevice* file = sourceFile(opened);
+    if (!file) {
         return IMAGING_PLATFORM_ERROR;
     }
     QImage image;
-    int status = DecodeImageFile(file, m_format, image);
+    int status = DecodeImageFile(*file, m_format, image);
     if (status != IMAGING_OK) {
         return status;
     }

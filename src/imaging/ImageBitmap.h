@@ -8,12 +8,15 @@
 
 #include "imaging/ImagingStatus.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
-#include <string>
+#include <memory>
 #include <utility>
 
 namespace imaging {
+
+struct ImageHeader;
 
 // Where the bitmap's pixels come from.
 enum class ImageFormat {
@@ -59,6 +62,12 @@ class ImageBitmap {
 
     // An in-memory bitmap holding the image (Format_RGB888 expected).
     static ImageBitmap fromImage(QImage image);
+    // The image whose header was read from the file at path, undecoded. Its
+    // pixels are read from file when one is given (the open file the header
+    // came from, which the bitmap keeps until it is released), else from the
+    // path, opened when they are needed.
+    static ImageBitmap fromHeader(const QString& path, const ImageHeader& header,
+                                  std::unique_ptr<QFile> file = nullptr);
 
     bool isNull() const { return m_format == ImageFormat::None; }
     ImageFormat format() const { return m_format; }
@@ -81,6 +90,9 @@ class ImageBitmap {
     // file without one and for a bitmap made in memory.
     int orientation() const { return m_orientation; }
     QString path() const { return m_path; }
+    // The file the pixels are read from, at its start: the one the bitmap
+    // holds, else the path opened into opened. Null when it cannot be had.
+    QIODevice* sourceFile(QFile& opened) const;
 
     bool isDecoded() const { return !m_image.isNull(); }
     // Decodes the pixels once: IMAGING_OK, IMAGING_OUT_OF_MEMORY, or
@@ -99,8 +111,6 @@ class ImageBitmap {
     void release();
 
   private:
-    friend int LoadImageFile(const std::string& path, ImageBitmap& bitmap);
-
     ImageFormat m_format = ImageFormat::None;
     PixelFormat m_pixelFormat = PixelFormat::Unknown;
     int m_width = 0;
@@ -111,6 +121,7 @@ class ImageBitmap {
     bool m_jpegRgbComponents = false;
     bool m_pngStorable = false;
     QString m_path;
+    std::unique_ptr<QFile> m_file;
     QImage m_image;
 };
 

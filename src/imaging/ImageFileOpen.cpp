@@ -1,5 +1,7 @@
 #include "imaging/ImageFileOpen.h"
 
+#include "imaging/FileReadCounts.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -57,6 +59,9 @@ FileOpenProblem OpenImageFile(const QString& path, QFile& file, int* systemError
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
+    if (fd >= 0) {
+        CountFileOpen();
+    }
     struct stat info;
     if (fd < 0) {
         error = errno;
@@ -86,6 +91,8 @@ FileOpenProblem OpenImageFile(const QString& path, QFile& file, int* systemError
         problem = FileOpenProblem::NotRegularFile;
     } else if (!file.open(QIODevice::ReadOnly)) {
         problem = file.exists() ? FileOpenProblem::NoAccess : FileOpenProblem::Missing;
+    } else {
+        CountFileOpen();
     }
 #endif
     if (systemError) {
@@ -97,7 +104,12 @@ FileOpenProblem OpenImageFile(const QString& path, QFile& file, int* systemError
 QString FileOpenProblemText(const QString& path) {
     QFile file;
     int error = 0;
-    switch (OpenImageFile(path, file, &error)) {
+    const FileOpenProblem problem = OpenImageFile(path, file, &error);
+    return FileOpenProblemText(problem, error);
+}
+
+QString FileOpenProblemText(FileOpenProblem problem, int systemError) {
+    switch (problem) {
     case FileOpenProblem::None:
         return {};
     case FileOpenProblem::Missing:
@@ -109,7 +121,7 @@ QString FileOpenProblemText(const QString& path) {
     case FileOpenProblem::Other:
         break;
     }
-    return QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
+    return QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(systemError));
 }
 
 } // namespace imaging

@@ -27,4 +27,7 @@ FileOpenProblem OpenImageFile(const QString& path, QFile& file, int* systemError
 // empty when it opens.
 QString FileOpenProblemText(const QString& path);
 
+// The same for a problem OpenImageFile already met, with its systemError.
+QString FileOpenProblemText(FileOpenProblem problem, int systemError);
+
 } // namespace imaging

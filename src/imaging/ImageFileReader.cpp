@@ -1,5 +1,6 @@
 #include "imaging/ImageFileReader.h"
 
+#include "imaging/FileReadCounts.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageSignature.h"
 #include "imaging/ImageStructureCheck.h"
@@ -115,15 +116,19 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
         JpegHeader jpeg;
         int status = ReadJpegHeader(device, jpeg);
         if (status != IMAGING_OK) {
+            // Known once the frame header was read, also when it was refused.
+            header.jpegPrecision = jpeg.precision;
             return status;
         }
         header = {format, jpeg.width, jpeg.height, jpeg.pixelFormat};
+        header.jpegPrecision = jpeg.precision;
         header.orientation = jpeg.orientation;
         header.jpegStorable = jpeg.storable;
         header.jpegInvertedInks = jpeg.invertedInks;
         header.jpegRgbComponents = jpeg.rgbComponents;
         return IMAGING_OK;
     }
+    CountHeaderRead();
     bool pngStorable = false;
     if (format == ImageFormat::Png) {
         const QByteArray start = device.peek(qint64(imagefile::kPngHeaderEnd));

@@ -22,6 +22,9 @@ struct ImageHeader {
     bool jpegStorable = false;
     bool jpegInvertedInks = false;
     bool jpegRgbComponents = false;
+    // The bits of a JPEG's samples, filled in also when the header is refused
+    // for them (kUndecodableJpegPrecision).
+    int jpegPrecision = 8;
     // A PNG whose signature and header chunk let its compressed pixels go
     // into a PDF as they are stored (PngHeaderPassThroughColour); the rest of
     // the file may still rule that out.
@@ -30,7 +33,8 @@ struct ImageHeader {
 
 // Reads the header of the image on device (open for reading, at its start).
 // 0, also for an image beyond IMAGING_MAX_PIXELS; 13 for unknown, empty or
-// damaged data; 3 when memory fails.
+// damaged data (with jpegPrecision filled in for a JPEG whose frame header was
+// read); 3 when memory fails.
 int ReadImageHeader(QIODevice& device, ImageHeader& header);
 
 // Decodes the first frame of the image on device (open, at its start) whose

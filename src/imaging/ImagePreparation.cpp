@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace imaging {
 
@@ -79,16 +80,7 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
     if (status != IMAGING_OK) {
         return status;
     }
-    bitmap.m_format = header.format;
-    bitmap.m_pixelFormat = header.pixelFormat;
-    bitmap.m_width = header.width;
-    bitmap.m_height = header.height;
-    bitmap.m_orientation = header.orientation;
-    bitmap.m_jpegStorable = header.jpegStorable;
-    bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
-    bitmap.m_jpegRgbComponents = header.jpegRgbComponents;
-    bitmap.m_pngStorable = header.pngStorable;
-    bitmap.m_path = name;
+    bitmap = ImageBitmap::fromHeader(name, header);
     return IMAGING_OK;
 }
 
@@ -152,6 +144,27 @@ int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
     return EncodeJpegImage(rgb, quality, buffer);
 }
 
+namespace {
+
+// A row sink that takes only rows of the size the page was laid out with.
+template <typename Sink> class SizeChecked : public Sink {
+  public:
+    template <typename... Args>
+    explicit SizeChecked(QSize expected, Args&&... args)
+        : Sink(std::forward<Args>(args)...), m_expected(expected) {}
+    bool begin(int width, int height) override {
+        m_sizeDiffers = QSize(width, height) != m_expected;
+        return !m_sizeDiffers && Sink::begin(width, height);
+    }
+    bool sizeDiffers() const { return m_sizeDiffers; }
+
+  private:
+    QSize m_expected;
+    bool m_sizeDiffers = false;
+};
+
+} // namespace
+
 int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
     buffer.clear();
     if (bitmap.format() != ImageFormat::Jpeg || bitmap.isDecoded() || quality < 1 ||
@@ -159,29 +172,16 @@ int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t
         bitmap.height() > IMAGING_JPEG_MAX_SIDE) {
         return IMAGING_INVALID_PARAMETER;
     }
-    QFile file;
-    if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+    QFile opened;
+    QIODevice* file = bitmap.sourceFile(opened);
+    if (!file) {
         return IMAGING_PLATFORM_ERROR;
     }
-    // The rows must be those of the size the page was laid out with.
-    class SizedEncoder : public JpegRowEncoder {
-      public:
-        SizedEncoder(int quality, QSize size) : JpegRowEncoder(quality), m_size(size) {}
-        bool begin(int width, int height) override {
-            m_sizeDiffers = QSize(width, height) != m_size;
-            return !m_sizeDiffers && JpegRowEncoder::begin(width, height);
-        }
-        bool sizeDiffers() const { return m_sizeDiffers; }
-
-      private:
-        QSize m_size;
-        bool m_sizeDiffers = false;
-    };
-    SizedEncoder encoder(quality, QSize(bitmap.width(), bitmap.height()));
+    SizeChecked<JpegRowEncoder> encoder(QSize(bitmap.width(), bitmap.height()), quality);
     // Decoding and encoding overlap where a second thread is free.
     RowPipeline pipeline(encoder);
     const int status =
-        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(file, rows); });
+        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(*file, rows); });
     if (encoder.sizeDiffers()) {
         return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
     }
@@ -197,29 +197,16 @@ int ScaleJpegFile(const ImageBitmap& bitmap, QSize size, QImage& image) {
         size.height() < 1 || size.width() > bitmap.width() || size.height() > bitmap.height()) {
         return IMAGING_INVALID_PARAMETER;
     }
-    QFile file;
-    if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+    QFile opened;
+    QIODevice* file = bitmap.sourceFile(opened);
+    if (!file) {
         return IMAGING_PLATFORM_ERROR;
     }
-    // The rows must be those of the size the page was laid out with.
-    class SizedScaler : public AreaScaler {
-      public:
-        SizedScaler(QSize target, QSize source) : AreaScaler(target), m_source(source) {}
-        bool begin(int width, int height) override {
-            m_sizeDiffers = QSize(width, height) != m_source;
-            return !m_sizeDiffers && AreaScaler::begin(width, height);
-        }
-        bool sizeDiffers() const { return m_sizeDiffers; }
-
-      private:
-        QSize m_source;
-        bool m_sizeDiffers = false;
-    };
-    SizedScaler scaler(size, QSize(bitmap.width(), bitmap.height()));
+    SizeChecked<AreaScaler> scaler(QSize(bitmap.width(), bitmap.height()), size);
     // Decoding and reducing overlap where a second thread is free.
     RowPipeline pipeline(scaler);
     const int status =
-        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(file, rows); });
+        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(*file, rows); });
     if (scaler.sizeDiffers()) {
         return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
     }
@@ -284,12 +271,13 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
         // A preview needs a fraction of the pixels: the decoder skips the
         // rest and hands its rows straight to the reduction, so that neither
         // the bitmap nor any full-size image holds them.
-        QFile file;
-        if (OpenImageFile(bitmap.path(), file) != FileOpenProblem::None) {
+        QFile opened;
+        QIODevice* file = bitmap.sourceFile(opened);
+        if (!file) {
             return IMAGING_PLATFORM_ERROR;
         }
         AreaScaler scaler(target);
-        int status = DecodeStatus(DecodeJpegRows(file, scaler, target.width(), target.height()));
+        int status = DecodeStatus(DecodeJpegRows(*file, scaler, target.width(), target.height()));
         if (status != IMAGING_OK) {
             return status;
         }

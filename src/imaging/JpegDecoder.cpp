@@ -1,6 +1,7 @@
 #include "imaging/JpegDecoder.h"
 
 #include "imaging/ExifOrientation.h"
+#include "imaging/FileReadCounts.h"
 #include "imaging/ImagingStatus.h"
 #include "imaging/JpegErrorManager.h"
 
@@ -270,6 +271,7 @@ int Decode(QIODevice& device, RowTarget target, int minWidth, int minHeight) {
 } // namespace
 
 int ReadJpegHeader(QIODevice& device, JpegHeader& header) {
+    CountHeaderRead();
     std::unique_ptr<Decompression> d = StartDecompression();
     if (!d) {
         return IMAGING_OUT_OF_MEMORY;

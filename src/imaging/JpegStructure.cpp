@@ -1,5 +1,6 @@
 #include "imaging/JpegStructure.h"
 
+#include "imaging/FileReadCounts.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageStructureCheck.h"
 
@@ -25,6 +26,7 @@ JpegFileCheck CheckJpegFile(const QString& path) {
 }
 
 JpegFileCheck CheckJpegFile(QIODevice& file) {
+    CountStructureWalk();
     // Read, not mapped: a file cut short by another program while mapped
     // would end this one.
     if (!file.seek(0) || file.size() <= 0) {
@@ -55,6 +57,23 @@ JpegFileCheck CheckJpegFile(QIODevice& file) {
             return JpegFileCheck::Whole;
         }
     }
+}
+
+StructureVerdict VerdictOf(JpegFileCheck check) {
+    switch (check) {
+    case JpegFileCheck::Whole:
+        return StructureVerdict::Whole;
+    case JpegFileCheck::Incomplete:
+        return StructureVerdict::Incomplete;
+    case JpegFileCheck::Unreadable:
+        break;
+    }
+    return StructureVerdict::Unreadable;
+}
+
+JpegFileCheck CheckJpegBytes(const unsigned char* data, std::size_t size) {
+    CountStructureWalk();
+    return IsCompleteJpeg(data, size) ? JpegFileCheck::Whole : JpegFileCheck::Incomplete;
 }
 
 bool IsWholeJpegFile(const QString& path) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "imaging/CheckedImageFile.h"
+
 #include <QIODevice>
 #include <QString>
+#include <cstddef>
 
 // A JPEG file's structure walked without decoding it (JpegStructureWalk), for
 // a file that goes into a PDF unchanged: one that ends early or whose segments
@@ -22,6 +25,12 @@ JpegFileCheck CheckJpegFile(const QString& path);
 // The same for a file already open, read from its start: the file whose
 // bytes are then copied is the file that was checked.
 JpegFileCheck CheckJpegFile(QIODevice& file);
+
+// The verdict of the walk as a file's check keeps it.
+StructureVerdict VerdictOf(JpegFileCheck check);
+
+// The same for a file's bytes in memory.
+JpegFileCheck CheckJpegBytes(const unsigned char* data, std::size_t size);
 
 // True when the file at path is a regular file that can be read and holds a
 // whole JPEG.

@@ -1,5 +1,6 @@
 #include "imaging/PngPassThrough.h"
 
+#include "imaging/FileReadCounts.h"
 #include "imaging/ImageFileOpen.h"
 #include "pdfwriter/ImageFileStructure.h"
 
@@ -101,6 +102,7 @@ PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t siz
 }
 
 PngPassThroughColour PngPassThroughColourOf(const std::vector<uint8_t>& data) {
+    CountStructureWalk();
     const uint8_t* bytes = data.data();
     const size_t size = data.size();
     const std::optional<imagefile::PngHeader> header = imagefile::ReadPngHeader(bytes, size);
@@ -157,8 +159,14 @@ bool IsWholePngFile(const QString& path) {
     if (OpenImageFile(path, file) != FileOpenProblem::None) {
         return false;
     }
+    return IsWholePngFile(file);
+}
+
+bool IsWholePngFile(QIODevice& file) {
+    CountStructureWalk();
     std::array<uint8_t, imagefile::kPngSignature.size()> signature{};
-    if (file.read(reinterpret_cast<char*>(signature.data()), qint64(signature.size())) !=
+    if (!file.seek(0) ||
+        file.read(reinterpret_cast<char*>(signature.data()), qint64(signature.size())) !=
             qint64(signature.size()) ||
         !imagefile::HasPngSignature(signature.data(), signature.size())) {
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -34,5 +35,8 @@ PngPassThroughColour PngHeaderPassThroughColour(const uint8_t* bytes, size_t siz
 // the other within it up to an end chunk: a file cut short is found from the
 // chunk headers alone, without reading the pixels.
 bool IsWholePngFile(const QString& path);
+
+// The same for a file already open, read from its start.
+bool IsWholePngFile(QIODevice& file);
 
 } // namespace imaging

@@ -7,8 +7,10 @@
 #include "QtPdfReaders.h"
 #include "RecordedMessages.h"
 #include "ScriptedProgress.h"
+#include "filelist/FileProbe.h"
 #include "pdfwriter/PdfTesting.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,6 +60,16 @@ const char* Name(Change change) {
         return "replaced by another photo";
     }
     return "";
+}
+
+// A photo made a while before the drop, as photos are: a change in the
+// same tick of the file system's clock as its writing could leave its
+// modification time as it was, and the change unseen.
+bool WritePhoto(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return WriteFile(path, bytes) && file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime);
 }
 
 QByteArray Photo(int index) {
@@ -110,9 +122,10 @@ struct Outcome {
 };
 
 // Builds the folder's photos, passed through, in a child; the change is made
-// to the files `changed` picks, at `when`.
+// to the files `changed` picks, at `when`. Probed, the items carry what the
+// drop found of their files, which the build takes for files unchanged since.
 Outcome BuildWhileChanging(const QTemporaryDir& dir, const QStringList& photos, Change change,
-                           When when, const std::function<bool(int)>& changed) {
+                           When when, bool probed, const std::function<bool(int)>& changed) {
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     const QString messages = dir.filePath(QStringLiteral("messages.txt"));
     auto changeFiles = [&] {
@@ -132,6 +145,9 @@ Outcome BuildWhileChanging(const QTemporaryDir& dir, const QStringList& photos, 
             item.id = static_cast<int64_t>(items.size());
             item.path = path;
             item.name = QFileInfo(path).fileName();
+            if (probed) {
+                item = ProbeFile(item, 250, true, false).item;
+            }
             items.push_back(item);
         }
         ScriptedProgress progress;
@@ -176,13 +192,13 @@ Outcome BuildWhileChanging(const QTemporaryDir& dir, const QStringList& photos, 
     return outcome;
 }
 
-class InputChangeTest : public testing::TestWithParam<std::tuple<Change, bool>> {
+class InputChangeTest : public testing::TestWithParam<std::tuple<Change, bool, bool>> {
   protected:
     void SetUp() override {
         pdf_SetHeldFileLimitForTesting(std::get<1>(GetParam()) ? -1 : 0);
         for (int i = 0; i < kFiles; ++i) {
             const QString path = m_dir.filePath(QStringLiteral("%1.jpg").arg(i, 2, 10, QChar('0')));
-            ASSERT_TRUE(WriteFile(path, Photo(i)));
+            ASSERT_TRUE(WritePhoto(path, Photo(i)));
             photos << path;
         }
         ASSERT_TRUE(WriteFile(pdf(), kPrevious));
@@ -191,6 +207,7 @@ class InputChangeTest : public testing::TestWithParam<std::tuple<Change, bool>> 
 
     QString pdf() const { return m_dir.filePath(QStringLiteral("out.pdf")); }
     bool held() const { return std::get<1>(GetParam()); }
+    bool probed() const { return std::get<2>(GetParam()); }
 
     static constexpr char kPrevious[] = "the previous PDF";
     QTemporaryDir m_dir;
@@ -202,7 +219,7 @@ class InputChangeTest : public testing::TestWithParam<std::tuple<Change, bool>> 
 // whole. A file changed since it was read ahead of its turn is read again.
 TEST_P(InputChangeTest, BeforeItsPageAFileIsTakenAsItIsThen) {
     const Change change = std::get<0>(GetParam());
-    const Outcome outcome = BuildWhileChanging(m_dir, photos, change, When::BeforeItsPage,
+    const Outcome outcome = BuildWhileChanging(m_dir, photos, change, When::BeforeItsPage, probed(),
                                                [](int i) { return i >= kChangedAfterPage; });
     ASSERT_EQ(outcome.result, 1) << outcome.messages.toStdString();
     ASSERT_EQ(outcome.items.size(), kFiles);
@@ -232,9 +249,9 @@ TEST_P(InputChangeTest, AfterItsPageAChangedFileFailsTheSave) {
         // Put back what the last round changed.
         QFile::remove(photos[3]);
         QDir().rmdir(photos[3]);
-        ASSERT_TRUE(WriteFile(photos[3], Photo(3)));
+        ASSERT_TRUE(WritePhoto(photos[3], Photo(3)));
         const Outcome outcome =
-            BuildWhileChanging(m_dir, photos, change, when, [](int i) { return i == 3; });
+            BuildWhileChanging(m_dir, photos, change, when, probed(), [](int i) { return i == 3; });
         const bool bytesChanged =
             change == Change::CutShort || change == Change::Garbage || change == Change::Grown;
         if (held() && bytesChanged) {
@@ -254,15 +271,16 @@ INSTANTIATE_TEST_SUITE_P(Changes, InputChangeTest,
                                                           Change::Fifo, Change::CutShort,
                                                           Change::Garbage, Change::Grown,
                                                           Change::Replaced),
-                                          testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<Change, bool>>& info) {
+                                          testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Change, bool, bool>>& info) {
                              std::string name = Name(std::get<0>(info.param));
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c))) {
                                      c = '_';
                                  }
                              }
-                             return name + (std::get<1>(info.param) ? "_HeldOpen" : "_ReadAhead");
+                             return name + (std::get<1>(info.param) ? "_HeldOpen" : "_ReadAhead") +
+                                    (std::get<2>(info.param) ? "_Probed" : "_Unprobed");
                          });
 
 } // namespace

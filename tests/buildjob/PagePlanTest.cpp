@@ -4,6 +4,7 @@
 #include "QtFileContents.h"
 #include "TestData.h"
 #include "buildjob/PagePreparation.h"
+#include "filelist/FileProbe.h"
 #include "imaging/PngPassThrough.h"
 
 #include <QString>
@@ -107,6 +108,44 @@ TEST(PagePlan, TheRouteAndSizeOfThePlanAreThoseOfThePreparation) {
           PageRoute::JpegRowByRow, PageRoute::JpegScaledRowByRow, PageRoute::Redrawn,
           PageRoute::RedrawnLossless}) {
         EXPECT_TRUE(routesSeen.count(route)) << int(route);
+    }
+}
+
+// What the drop found of a file unchanged since stands for its header and
+// its walk: the plan and the page are those made from the file itself.
+TEST(PagePlan, WhatTheDropFoundMakesThePageTheFileMakes) {
+    for (const QString& path : Fixtures()) {
+        FileItem item;
+        item.path = path;
+        const imaging::CheckedImageFile checked = ProbeFile(item, 250, true, false).item.checked;
+        for (const OptionSet& set : kOptionSets) {
+            SCOPED_TRACE(std::string(set.name) + ": " + path.toStdString());
+            const PagePlan fresh = PlanPageOfFile(path, set.options);
+            const PagePlan planned = PlanPageOfFile(path, checked, set.options);
+            EXPECT_EQ(int(planned.route), int(fresh.route));
+            EXPECT_EQ(planned.cost.bytes, fresh.cost.bytes);
+            EXPECT_EQ(std::make_pair(planned.pageWidth, planned.pageHeight),
+                      std::make_pair(fresh.pageWidth, fresh.pageHeight));
+
+            const PreparedPage expected = PreparePageImage(path, set.options);
+            const PreparedPage page = PreparePageImage(path, checked, set.options);
+            EXPECT_EQ(int(page.outcome), int(expected.outcome));
+            EXPECT_EQ(int(page.route), int(expected.route));
+            EXPECT_EQ(page.kind, expected.kind);
+            EXPECT_EQ(page.colour, expected.colour);
+            EXPECT_EQ(page.invertedInks, expected.invertedInks);
+            EXPECT_EQ(page.rgbComponents, expected.rgbComponents);
+            EXPECT_EQ(page.orientation, expected.orientation);
+            EXPECT_EQ(std::make_pair(page.width, page.height),
+                      std::make_pair(expected.width, expected.height));
+            EXPECT_EQ(std::make_pair(page.dataWidth, page.dataHeight),
+                      std::make_pair(expected.dataWidth, expected.dataHeight));
+            EXPECT_EQ(page.dataInFile(), expected.dataInFile());
+            EXPECT_EQ(page.sourceSize, expected.sourceSize);
+            EXPECT_TRUE(page.data == expected.data);
+            EXPECT_TRUE(page.softMask == expected.softMask);
+            EXPECT_EQ(page.logNote, expected.logNote);
+        }
     }
 }
 

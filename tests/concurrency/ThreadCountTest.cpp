@@ -31,6 +31,16 @@ TEST(ThreadCount, FollowsTheRequestTheCoresTheOpenFileLimitAndTheMemory) {
     }
 }
 
+TEST(ThreadCount, FilesHeldAheadLeaveTheThreadsTheirDescriptors) {
+    using concurrency::FilesHeldAheadFor;
+    EXPECT_EQ(FilesHeldAheadFor(15, 256, {15, -1}), 256);
+    EXPECT_EQ(FilesHeldAheadFor(15, 256, {15, 65536}), 256);
+    // 16 for the process and 4 for each of 4 threads leave 20 of 52.
+    EXPECT_EQ(FilesHeldAheadFor(4, 256, {15, 52}), 10);
+    EXPECT_EQ(FilesHeldAheadFor(4, 256, {15, 20}), 1);
+    EXPECT_EQ(FilesHeldAheadFor(1, 0, {15, -1}), 1);
+}
+
 TEST(ThreadCount, ThisProcessCountsAtLeastOneCore) {
     EXPECT_GE(concurrency::ThisProcessLimits().cores, 1);
     EXPECT_GE(concurrency::ThreadCount(0), 1);

@@ -125,6 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             probe.item.height != height || !probe.item.preview.isNull()) {
             Fail("a usable file's probe does not match its header");
         }
+        const imaging::ImageHeader& kept = probe.item.checked.header;
+        if (!probe.item.checked.identity.known() || kept.format != bitmap.format() ||
+            kept.width != bitmap.width() || kept.height != bitmap.height() ||
+            kept.orientation != bitmap.orientation() ||
+            probe.item.checked.structure != imaging::StructureVerdict::Whole) {
+            Fail("what a usable file's item keeps is not what its header and structure say");
+        }
     }
     if (status == imaging::IMAGING_OK && bitmap.isJpeg() && !bitmap.exceedsPixelLimit() &&
         (probe.usable == 1) != imaging::IsCompleteJpeg(data, size)) {
