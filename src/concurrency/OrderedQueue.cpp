@@ -103,6 +103,8 @@ bool OrderedQueue::measureNext(std::unique_lock<std::mutex>& lock) {
     ++m_nextToMeasure;
     ++m_measuring;
     m_items[index].state = State::Measuring;
+    // Another thread may measure the next one meanwhile.
+    m_workerWake.notify_one();
     lock.unlock();
     WorkCost cost;
     try {
@@ -120,7 +122,10 @@ bool OrderedQueue::measureNext(std::unique_lock<std::mutex>& lock) {
     if (cost.inParts) {
         m_largestInParts = std::max(m_largestInParts, cost.bytes);
     }
-    m_changed.notify_all();
+    m_workerWake.notify_one();
+    if (index == m_nextToTake || m_stopping) {
+        m_takerWake.notify_all();
+    }
     return true;
 }
 
@@ -135,6 +140,8 @@ void OrderedQueue::runItem(std::unique_lock<std::mutex>& lock, size_t index) {
         ++m_inPartsRunning;
         m_inPartsBytesRunning += cost.bytes;
     }
+    // Another item may begin beside this one.
+    m_workerWake.notify_one();
     lock.unlock();
     int64_t held = 0;
     std::exception_ptr failure;
@@ -157,7 +164,11 @@ void OrderedQueue::runItem(std::unique_lock<std::mutex>& lock, size_t index) {
     item.failure = failure;
     item.state = State::Done;
     m_bytesHeld += held;
-    m_changed.notify_all();
+    // The memory and the room for parts it leaves may let another begin.
+    m_workerWake.notify_one();
+    if (index == m_nextToTake || m_stopping) {
+        m_takerWake.notify_all();
+    }
 }
 
 bool OrderedQueue::runOnePart(std::unique_lock<std::mutex>& lock) {
@@ -173,7 +184,7 @@ bool OrderedQueue::runOnePart(std::unique_lock<std::mutex>& lock) {
     (*job->part)(index);
     lock.lock();
     if (++job->done == job->count) {
-        m_changed.notify_all();
+        m_partsDone.notify_all();
     }
     return true;
 }
@@ -188,7 +199,8 @@ void OrderedQueue::runParts(size_t item, size_t count, const std::function<void(
     const auto at = std::find_if(m_partJobs.begin(), m_partJobs.end(),
                                  [item](const PartJob* other) { return other->item > item; });
     m_partJobs.insert(at, &job);
-    m_changed.notify_all();
+    m_workerWake.notify_all();
+    m_takerWake.notify_all();
     // The thread whose work it is runs its own parts as long as some are
     // left, then waits for those that others took.
     while (job.next < job.count) {
@@ -201,7 +213,7 @@ void OrderedQueue::runParts(size_t item, size_t count, const std::function<void(
         lock.lock();
         ++job.done;
     }
-    m_changed.wait(lock, [&job] { return job.done == job.count; });
+    m_partsDone.wait(lock, [&job] { return job.done == job.count; });
 }
 
 bool OrderedQueue::workOnce(std::unique_lock<std::mutex>& lock, bool mayRunItems) {
@@ -220,7 +232,7 @@ bool OrderedQueue::workOnce(std::unique_lock<std::mutex>& lock, bool mayRunItems
         }
         lock.lock();
         job->done = true;
-        m_changed.notify_all();
+        m_takerWake.notify_all();
         return true;
     }
     if (m_stopping || !mayRunItems) {
@@ -251,16 +263,16 @@ void OrderedQueue::runWorker() {
         if (m_stopping) {
             return;
         }
-        m_changed.wait(lock);
+        m_workerWake.wait(lock);
     }
 }
 
 void OrderedQueue::waitSlice(std::unique_lock<std::mutex>& lock, const WaitHook& wait) {
     if (!wait) {
-        m_changed.wait(lock);
+        m_takerWake.wait(lock);
         return;
     }
-    m_changed.wait_for(lock, kWaitSlice);
+    m_takerWake.wait_for(lock, kWaitSlice);
     lock.unlock();
     wait();
     lock.lock();
@@ -305,7 +317,7 @@ void OrderedQueue::take(size_t index, const WaitHook& wait) {
     item.heldBytes = 0;
     ++m_nextToTake;
     // The look-ahead moves on, and may go further in the memory freed.
-    m_changed.notify_all();
+    m_workerWake.notify_one();
     if (item.failure) {
         std::rethrow_exception(std::exchange(item.failure, nullptr));
     }
@@ -320,7 +332,7 @@ void OrderedQueue::runAside(const std::function<void()>& work, const WaitHook& w
     job.work = &work;
     std::unique_lock lock(m_mutex);
     m_asideJobs.push_back(&job);
-    m_changed.notify_all();
+    m_workerWake.notify_one();
     while (!job.done) {
         if (!runOnePart(lock)) {
             waitSlice(lock, wait);
@@ -335,7 +347,7 @@ void OrderedQueue::finish(const WaitHook& wait) {
     {
         std::unique_lock lock(m_mutex);
         m_stopping = true;
-        m_changed.notify_all();
+        m_workerWake.notify_all();
         // A started item always ends: the workers finish those in hand.
         while (m_running > 0 || m_measuring > 0 || !m_asideJobs.empty()) {
             if (!runOnePart(lock)) {

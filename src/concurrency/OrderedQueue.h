@@ -140,7 +140,11 @@ class OrderedQueue {
     const Options m_options;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Each wakes only those it concerns: a change that lets one item begin
+    // wakes one worker, which wakes the next as it takes the work on.
+    std::condition_variable m_workerWake;
+    std::condition_variable m_takerWake; // the taker, and finish
+    std::condition_variable m_partsDone;
     std::vector<Item> m_items;
     size_t m_nextToTake = 0;
     size_t m_nextToMeasure = 0;
