@@ -380,8 +380,11 @@ def CliAcceptsJobs(cli):
 def Measure(command, env, timeout, log_path):
     """Runs command in a fresh child; returns wall s, CPU s, peak KiB, exit code, timed out.
 
-    GNU time starts the command and reports its usage: a child forked straight from this
-    Python process would count the interpreter's resident pages into its own peak.
+    GNU time starts the command and reports its peak: a child forked straight from this
+    Python process would count the interpreter's resident pages into its own peak. The CPU time
+    is the kernel's count for GNU time and all it waited for, to the microsecond (GNU time's own
+    start adds about a millisecond); GNU time prints it to the hundredth only, too coarse for a
+    few milliseconds per file.
     """
     usage_path = log_path + ".usage"
     with open(log_path, "wb") as log:
@@ -406,15 +409,16 @@ def Measure(command, env, timeout, log_path):
         timer = threading.Timer(timeout, Stop)
         timer.start()
         try:
-            code = child.wait()
+            _, status, usage = os.wait4(child.pid, 0)
+            code = child.returncode = os.waitstatus_to_exitcode(status)
         finally:
             timer.cancel()
         wall = time.monotonic() - started
-    cpu = rss = 0.0
+    cpu = usage.ru_utime + usage.ru_stime
+    rss = 0
     try:
         with open(usage_path) as handle:
-            fields = handle.read().split()
-        cpu, rss = float(fields[-3]) + float(fields[-2]), int(fields[-1])
+            rss = int(handle.read().split()[-1])
     except (OSError, ValueError, IndexError):
         pass
     return wall, cpu, rss, code, timed_out.is_set()
@@ -577,8 +581,8 @@ def Ratio(value, reference):
     return f"{value / reference:.2f}"
 
 
-def Seconds(value):
-    return "" if value is None else f"{value:.2f}"
+def Seconds(value, places=2):
+    return "" if value is None else f"{value:.{places}f}"
 
 
 def Mebibytes(kib):
@@ -754,7 +758,7 @@ def Targets(jobs, results, inputs):
         targets.append(
             (
                 f"Pass-through, {job.key}: at least as fast as mutool convert",
-                f"mutool {Dash(Seconds(other))} s ÷ duzere-cli {Dash(Seconds(wall))} s = {Times(ratio)}",
+                f"mutool {Dash(Seconds(other, 3))} s ÷ duzere-cli {Dash(Seconds(wall, 3))} s = {Times(ratio)}",
                 Met(ratio, 1.0, at_most=False),
             )
         )
@@ -874,7 +878,7 @@ def TargetSections(jobs, tools, results, inputs):
             own = Divided(Figure(results, job.key, "duzere", "cpu"), files / 1000)
             their_cpu = Divided(Figure(results, job.key, "mutool", "cpu"), files / 1000)
             lines.append(
-                f"| {job.key} | {files} | {Seconds(wall)} | {Seconds(theirs)} | {Times(Divided(theirs, wall))} "
+                f"| {job.key} | {files} | {Seconds(wall, 3)} | {Seconds(theirs, 3)} | {Times(Divided(theirs, wall))} "
                 f"| {Times(own)} | {Times(their_cpu)} |"
             )
         lines.append("")
