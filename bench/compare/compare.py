@@ -1156,6 +1156,8 @@ def WriteReport(args, jobs, tools, sets, inputs, results, facts, versions, descr
             if not text:
                 for job in jobs:
                     entry = results[job.key].get(tool.key, {})
+                    if job.tools is not None and tool.key not in job.tools:
+                        continue  # left out of this job only; says nothing of the program
                     if job.mode == mode and entry.get("status") in ("n/a", "missing"):
                         text = Escape(entry["note"])
                         break
