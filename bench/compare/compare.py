@@ -30,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 PYTHON = "/usr/bin/python3"
 IMAGEMAGICK = "/usr/bin/convert-im6.q16"
 GNU_TIME = "/usr/bin/time"
-# The cores this run may use: under taskset, those of its affinity, as nproc counts them.
+# The cores this run may use: those of its affinity, as nproc counts them, or those of --cores.
 CORES = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
 
 MAGICK_POLICY = """<policymap>
@@ -57,6 +57,14 @@ REMARKS = {
     "Pillow stores colour pages as JPEG only, so it is absent.",
     "opaque": "These PNGs can go into a PDF as they are: img2pdf copies their compressed data, the others "
     "decode and compress again. Pillow stores colour pages as JPEG only, so it is absent.",
+    "order": "The photos of jpeg-q90 with the largest of them moved, given in that order (duzere-cli with "
+    "`SortAfterDrop=0`); the floor hands them to its processes in the same order. A build that waits on one "
+    "large page late in the list ends later than one that starts it early.",
+    "each": "duzere-cli on one photo at a time, a process for each: what a page costs on its own, the least "
+    "time any build of the whole list can take. The table shows the photos that took longest.",
+    "scaled": "duzere-cli with `ImageScaling=50`; Pillow makes each page with `Image.thumbnail` to half the width "
+    "and height (its documented way to shrink a photo, which lets the JPEG decoder scale first, as duzere-cli "
+    "does) and saves at quality 90.",
 }
 
 # The section on adding files in the program's window. Its figures come from
@@ -121,14 +129,30 @@ TWO_CORES_SECTION = [
 ]
 
 class Job:
-    def __init__(self, key, title, source, mode, count=None, scaling=False):
-        self.remark = REMARKS[mode if source != "png-opaque" else "opaque"]
+    """One list of files that every tool of the job turns into one PDF.
+
+    order: where the largest photo (by pixel count) goes in the list, which is then given as it is
+    ("first", "middle" or "last"), or "name" for the name order. each: every file is run alone, in
+    a process of its own. tools: the keys of the tools that take part (all when None). scale: the
+    share of the pixel size the pages are scaled to, in per cent.
+    """
+
+    def __init__(self, key, title, source, mode, count=None, scaling=False, order=None, each=False, tools=None,
+                 scale=100, remark=None):
+        self.remark = remark or REMARKS[mode if source != "png-opaque" else "opaque"]
         self.key = key
         self.title = title
         self.source = source
         self.mode = mode  # "pass", "q90" or "lossless"
         self.count = count
         self.scaling = scaling
+        self.order = order
+        self.each = each
+        self.tools = tools
+        self.scale = scale
+
+
+ORDER_PLACES = ("first", "middle", "last")
 
 
 def MakeJobs(quick):
@@ -137,12 +161,50 @@ def MakeJobs(quick):
     jobs = [Job("jpeg-pass", "JPEG pass-through, the real photos", "jpeg", "pass", real_cap)]
     for size in sizes:
         jobs.append(Job(f"jpeg-pass-{size}", f"JPEG pass-through, {size} JPEGs of 1-4 MP", "derived", "pass", size, True))
-    jobs.append(Job("jpeg-q90", "JPEG re-encoded at quality 90, the real photos", "jpeg", "q90", real_cap))
+    jobs.append(Job("jpeg-q90", "JPEG re-encoded at quality 90, the real photos", "jpeg", "q90", real_cap, order="name"))
+    for place in ORDER_PLACES:
+        jobs.append(
+            Job(
+                f"jpeg-q90-largest-{place}",
+                f"JPEG re-encoded at quality 90, the real photos with the largest {place}",
+                "jpeg",
+                "q90",
+                real_cap,
+                order=place,
+                tools={"duzere", "duzere-j4", "djpegN"},
+                remark=REMARKS["order"],
+            )
+        )
+    jobs.append(
+        Job("jpeg-q90-each", "JPEG re-encoded at quality 90, each real photo alone", "jpeg", "q90", real_cap,
+            each=True, tools={"duzere"}, remark=REMARKS["each"])
+    )
+    jobs.append(
+        Job("jpeg-q90-scaled50", "JPEG re-encoded at quality 90 and scaled to 50 %, the real photos", "jpeg", "q90",
+            real_cap, tools={"duzere", "pillow"}, scale=50, remark=REMARKS["scaled"])
+    )
     for size in sizes:
         jobs.append(Job(f"jpeg-q90-{size}", f"JPEG re-encoded at quality 90, {size} JPEGs of 1-4 MP", "derived", "q90", size, True))
     jobs.append(Job("png-lossless", "Lossless, all the real PNGs", "png", "lossless", real_cap))
     jobs.append(Job("png-opaque-lossless", "Lossless, the opaque PNGs", "png-opaque", "lossless", real_cap))
     return jobs
+
+
+def JobInput(job, sets):
+    """The job's files in the order they are given, and where its largest photo is among them."""
+    files = list(sets[job.source][: job.count] if job.count else sets[job.source])
+    facts = {"files": len(files)}
+    if job.order and files:
+        pixels = [corpus.ImageSize(path) for path in files]
+        largest = max(range(len(files)), key=lambda i: pixels[i][0] * pixels[i][1])
+        facts["largest"] = os.path.basename(files[largest])
+        facts["largest_megapixels"] = pixels[largest][0] * pixels[largest][1] / 1e6
+        if job.order in ORDER_PLACES:
+            photo = files.pop(largest)
+            place = {"first": 0, "middle": len(files) // 2, "last": len(files)}[job.order]
+            files.insert(place, photo)
+            facts["largest_page"] = place + 1
+    return files, facts
 
 
 # ---------------------------------------------------------------------------------------------
@@ -163,19 +225,29 @@ class Tool:
         self.kind = kind  # "tool", "duzere" or "floor"
 
 
-def DuzereSettings(mode):
-    if mode == "pass":
-        return ["JpgNoRecompression=1"]
-    if mode == "q90":
-        return ["JpgNoRecompression=0", "JpgCompression=1", "JpgQuality=8"]
-    return ["JpgNoRecompression=0", "JpgCompression=0"]
+def DuzereSettings(job):
+    if job.mode == "pass":
+        settings = ["JpgNoRecompression=1"]
+    elif job.mode == "q90":
+        settings = ["JpgNoRecompression=0", "JpgCompression=1", "JpgQuality=8"]
+    else:
+        settings = ["JpgNoRecompression=0", "JpgCompression=0"]
+    if job.order in ORDER_PLACES:
+        settings.append("SortAfterDrop=0")
+    if job.scale != 100:
+        settings.append(f"ImageScaling={job.scale}")
+    return settings
 
 
-def DuzereCommand(cli, settings_file, extra_settings=(), extra_args=()):
+def DuzereCommand(cli, settings_file, extra_settings=(), extra_args=(), only=None):
+    """only: a test of the job and the reason the variant is not run elsewhere."""
+
     def Build(job, files, out):
-        sets = DuzereSettings(job.mode) + list(extra_settings)
+        sets = DuzereSettings(job) + list(extra_settings)
         if extra_settings and job.mode != "pass":
             raise NotApplicable("the variant is measured on pass-through jobs")
+        if only and not only[0](job):
+            raise NotApplicable(only[1])
         pdf = os.path.join(out, "out.pdf")
         command = [cli, "--settings", settings_file, "-q", "-f", *extra_args]
         for item in sets:
@@ -204,7 +276,8 @@ def Pillow(job, files, out):
         raise NotApplicable("Pillow stores colour pages as JPEG only")
     pdf = os.path.join(out, "out.pdf")
     note = "re-encodes at 90" if job.mode == "pass" else ""
-    return [PYTHON, os.path.join(HERE, "pillow_pdf.py"), pdf, "90", *files], pdf, note
+    scale = ["--scale", str(job.scale)] if job.scale != 100 else []
+    return [PYTHON, os.path.join(HERE, "pillow_pdf.py"), *scale, pdf, "90", *files], pdf, note
 
 
 def ImageMagick(job, files, out):
@@ -258,6 +331,19 @@ def MakeTools(cli, settings_file, cli_has_jobs):
         tools.append(
             Tool("duzere-j1", "duzere-cli -j 1", cli, DuzereCommand(cli, settings_file, extra_args=["-j", "1"]), "duzere")
         )
+        real_reencode = (
+            lambda job: job.source == "jpeg" and job.mode == "q90" and job.order is not None,
+            "measured on re-encoding the real photos",
+        )
+        tools.append(
+            Tool(
+                "duzere-j4",
+                "duzere-cli -j 4",
+                cli,
+                DuzereCommand(cli, settings_file, extra_args=["-j", "4"], only=real_reencode),
+                "duzere",
+            )
+        )
     tools += [
         Tool("img2pdf", "img2pdf", "img2pdf", Img2pdf),
         Tool("mutool", "mutool convert", "mutool", Mutool),
@@ -294,8 +380,11 @@ def CliAcceptsJobs(cli):
 def Measure(command, env, timeout, log_path):
     """Runs command in a fresh child; returns wall s, CPU s, peak KiB, exit code, timed out.
 
-    GNU time starts the command and reports its usage: a child forked straight from this
-    Python process would count the interpreter's resident pages into its own peak.
+    GNU time starts the command and reports its peak: a child forked straight from this
+    Python process would count the interpreter's resident pages into its own peak. The CPU time
+    is the kernel's count for GNU time and all it waited for, to the microsecond (GNU time's own
+    start adds about a millisecond); GNU time prints it to the hundredth only, too coarse for a
+    few milliseconds per file.
     """
     usage_path = log_path + ".usage"
     with open(log_path, "wb") as log:
@@ -320,15 +409,16 @@ def Measure(command, env, timeout, log_path):
         timer = threading.Timer(timeout, Stop)
         timer.start()
         try:
-            code = child.wait()
+            _, status, usage = os.wait4(child.pid, 0)
+            code = child.returncode = os.waitstatus_to_exitcode(status)
         finally:
             timer.cancel()
         wall = time.monotonic() - started
-    cpu = rss = 0.0
+    cpu = usage.ru_utime + usage.ru_stime
+    rss = 0
     try:
         with open(usage_path) as handle:
-            fields = handle.read().split()
-        cpu, rss = float(fields[-3]) + float(fields[-2]), int(fields[-1])
+            rss = int(handle.read().split()[-1])
     except (OSError, ValueError, IndexError):
         pass
     return wall, cpu, rss, code, timed_out.is_set()
@@ -360,64 +450,81 @@ def LastLines(path, count=3):
     return " / ".join(lines[-count:])
 
 
-def RunAll(jobs, tools, sets, work, reps, timeout, env):
+def RunAll(jobs, tools, inputs, work, reps, timeout, env, pinned):
+    """Runs every tool of every job reps times; pinned goes before each command (taskset)."""
     results = {}
     missing = {tool.key: ToolMissing(tool) for tool in tools}
     for tool in tools:
         if missing[tool.key]:
             print(f"NOTE: {tool.label} skipped: {missing[tool.key]}", flush=True)
     for job in jobs:
-        files = sets[job.source][: job.count] if job.count else sets[job.source]
+        files = inputs[job.key][0]
         if job.count and len(files) < job.count:
             sys.exit(f"the {job.source} set has {len(files)} files, {job.count} needed")
+        # A job of single files runs each file as a list of its own; its runs name the file.
+        lists = [[path] for path in files] if job.each else [files]
         job_results = results.setdefault(job.key, {})
         for rep in range(reps):
             for tool in tools:
                 entry = job_results.setdefault(tool.key, {"runs": [], "status": "ok", "note": ""})
+                if job.tools is not None and tool.key not in job.tools:
+                    entry.update(status="n/a", note="not run on this job")
+                    continue
                 if missing[tool.key]:
                     entry.update(status="missing", note=missing[tool.key])
                     continue
-                if entry["status"] != "ok":
-                    continue
-                out = os.path.join(work, "out", f"{job.key}-{tool.key}")
-                shutil.rmtree(out, ignore_errors=True)
-                os.makedirs(out)
-                try:
-                    command, output, note = tool.build(job, files, out)
-                except NotApplicable as reason:
-                    entry.update(status="n/a", note=str(reason))
-                    shutil.rmtree(out, ignore_errors=True)
-                    continue
-                entry["note"] = note
-                entry["command"] = Abbreviate(command, files, out)
-                log = os.path.join(work, "logs", f"{job.key}-{tool.key}-{rep + 1}.txt")
-                wall, cpu, rss, code, timed_out = Measure(command, env, timeout, log)
-                pages = PageCount(output) if output and output.endswith(".pdf") and os.path.exists(output) else None
-                size = OutputBytes(output)
-                run = {"wall": wall, "cpu": cpu, "rss_kib": rss, "bytes": size, "code": code, "pages": pages}
-                shutil.rmtree(out, ignore_errors=True)
-                shutil.rmtree(env["MAGICK_TMPDIR"], ignore_errors=True)
-                os.makedirs(env["MAGICK_TMPDIR"])
-                state = ""
-                if timed_out:
-                    entry.update(status="timed out", note=f"stopped after {timeout:.0f} s")
-                    state = "TIMED OUT"
-                elif code not in (0,) and not (tool.kind == "duzere" and code == 3):
-                    entry.update(status="failed", note=f"exit {code}: {LastLines(log)}")
-                    state = f"FAILED (exit {code})"
-                elif output and output.endswith(".pdf") and pages != len(files):
-                    entry.update(status="failed", note=f"{pages} pages for {len(files)} files: {LastLines(log)}")
-                    state = "WRONG PAGE COUNT"
-                else:
-                    if tool.kind == "duzere" and code == 3:
-                        entry["note"] = "exit 3: files skipped"
-                    entry["runs"].append(run)
-                print(
-                    f"{job.key:22} {tool.label.replace(chr(92), ''):34} run {rep + 1}/{reps}: "
-                    f"{wall:8.2f} s wall {cpu:8.2f} s CPU {rss / 1024:8.1f} MiB {size / 1e6:9.2f} MB {state}",
-                    flush=True,
-                )
+                for listed in lists:
+                    if entry["status"] != "ok":
+                        break
+                    RunOnce(job, tool, listed, entry, rep, reps, work, timeout, env, pinned)
     return results
+
+
+def RunOnce(job, tool, files, entry, rep, reps, work, timeout, env, pinned):
+    out = os.path.join(work, "out", f"{job.key}-{tool.key}")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    try:
+        command, output, note = tool.build(job, files, out)
+    except NotApplicable as reason:
+        entry.update(status="n/a", note=str(reason))
+        shutil.rmtree(out, ignore_errors=True)
+        return
+    entry["note"] = note
+    entry["command"] = Abbreviate(command, files, out)
+    name = f"{job.key}-{tool.key}-{rep + 1}"
+    if job.each:
+        name += "-" + os.path.basename(files[0])
+    log = os.path.join(work, "logs", name + ".txt")
+    wall, cpu, rss, code, timed_out = Measure(pinned + command, env, timeout, log)
+    pages = PageCount(output) if output and output.endswith(".pdf") and os.path.exists(output) else None
+    size = OutputBytes(output)
+    run = {"wall": wall, "cpu": cpu, "rss_kib": rss, "bytes": size, "code": code, "pages": pages}
+    if job.each:
+        run["file"] = os.path.basename(files[0])
+    shutil.rmtree(out, ignore_errors=True)
+    shutil.rmtree(env["MAGICK_TMPDIR"], ignore_errors=True)
+    os.makedirs(env["MAGICK_TMPDIR"])
+    state = ""
+    if timed_out:
+        entry.update(status="timed out", note=f"stopped after {timeout:.0f} s")
+        state = "TIMED OUT"
+    elif code not in (0,) and not (tool.kind == "duzere" and code == 3):
+        entry.update(status="failed", note=f"exit {code}: {LastLines(log)}")
+        state = f"FAILED (exit {code})"
+    elif output and output.endswith(".pdf") and pages != len(files):
+        entry.update(status="failed", note=f"{pages} pages for {len(files)} files: {LastLines(log)}")
+        state = "WRONG PAGE COUNT"
+    else:
+        if tool.kind == "duzere" and code == 3:
+            entry["note"] = "exit 3: files skipped"
+        entry["runs"].append(run)
+    label = tool.label.replace(chr(92), "") + (f" {run['file']}" if job.each else "")
+    print(
+        f"{job.key:22} {label:34} run {rep + 1}/{reps}: "
+        f"{wall:8.2f} s wall {cpu:8.2f} s CPU {rss / 1024:8.1f} MiB {size / 1e6:9.2f} MB {state}",
+        flush=True,
+    )
 
 
 def Abbreviate(command, files, out):
@@ -444,14 +551,38 @@ def Median(entry, key):
     return statistics.median(values) if values else None
 
 
+def FileMedians(entry):
+    """For a job of single files: each file's median figures, the longest wall time first."""
+    by_file = {}
+    for run in entry.get("runs", []):
+        by_file.setdefault(run["file"], []).append(run)
+    rows = []
+    for name, runs in by_file.items():
+        row = {key: statistics.median(r[key] for r in runs) for key in ("wall", "cpu", "rss_kib", "bytes")}
+        row["file"] = name
+        rows.append(row)
+    return sorted(rows, key=lambda row: -row["wall"])
+
+
+def Figure(results, job_key, tool_key, key="wall"):
+    """The median of one figure, or None where the job or tool did not run or failed; for a job of
+    single files, the figure of the file that took longest."""
+    entry = results.get(job_key, {}).get(tool_key)
+    if not entry or entry["status"] != "ok" or not entry["runs"]:
+        return None
+    if "file" in entry["runs"][0]:
+        return FileMedians(entry)[0][key]
+    return Median(entry, key)
+
+
 def Ratio(value, reference):
     if value is None or not reference:
         return ""
     return f"{value / reference:.2f}"
 
 
-def Seconds(value):
-    return "" if value is None else f"{value:.2f}"
+def Seconds(value, places=2):
+    return "" if value is None else f"{value:.{places}f}"
 
 
 def Mebibytes(kib):
@@ -465,6 +596,8 @@ def Megabytes(size):
 
 
 def JobTable(job, tools, job_results):
+    if job.each:
+        return SingleFilesTable(job_results.get("duzere", {}))
     reference = job_results.get("duzere", {})
     ref = {k: Median(reference, k) if reference.get("runs") else None for k in ("wall", "cpu", "rss_kib", "bytes")}
     lines = [
@@ -487,6 +620,21 @@ def JobTable(job, tools, job_results):
     return "\n".join(lines)
 
 
+def SingleFilesTable(entry, shown=5):
+    if entry.get("status") != "ok" or not entry.get("runs"):
+        return f"duzere-cli: {entry.get('status', 'not run')}: {Escape(entry.get('note', ''))}"
+    rows = FileMedians(entry)
+    lines = ["| photo | wall s | CPU s | peak MiB | output MB |", "|---|---:|---:|---:|---:|"]
+    for row in rows[:shown]:
+        lines.append(
+            f"| {row['file']} | {Seconds(row['wall'])} | {Seconds(row['cpu'])} | {Mebibytes(row['rss_kib'])} "
+            f"| {Megabytes(row['bytes'])} |"
+        )
+    total = sum(row["wall"] for row in rows)
+    lines += ["", f"The {len(rows)} photos one after another: {total:.2f} s."]
+    return "\n".join(lines)
+
+
 def Escape(text):
     return text.replace("|", "\\|").replace("\n", " ")
 
@@ -504,13 +652,297 @@ def SummaryTable(jobs, tools, results):
             elif entry["status"] != "ok" or not entry["runs"]:
                 cells.append(entry["status"])
             else:
-                cells.append(Seconds(Median(entry, "wall")))
+                cells.append(Seconds(Figure(results, job.key, tool.key)))
         lines.append(f"| {job.key} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
-def MachineFacts():
+# ---------------------------------------------------------------------------------------------
+# Targets: what duzere-cli is to reach, each judged on the figures of this run.
+
+# A re-encoding build may take this much longer than the least time any build of its list can take.
+BOUND_SLACK = 1.2
+# The opaque PNGs' PDF may be this much larger than img2pdf's, which copies their data.
+SIZE_SLACK = 1.01
+# Peak memory counts as flat while the largest count's peak is at most this much the smallest's.
+MEMORY_GROWTH = 1.25
+ORDER_NAMES = {"name": "name order", "first": "largest first", "middle": "largest in the middle", "last": "largest last"}
+
+
+def Met(value, limit, at_most=True):
+    if value is None:
+        return "not measured"
+    return "yes" if (value <= limit if at_most else value >= limit) else "no"
+
+
+def Divided(value, reference):
+    return value / reference if value is not None and reference else None
+
+
+def Times(value):
+    return "–" if value is None else f"{value:.2f}"
+
+
+def Dash(text):
+    """A figure for a sentence: a dash where it is missing."""
+    return text or "–"
+
+
+def OrderJobs(jobs):
+    return [j for j in jobs if j.order and j.source == "jpeg" and j.mode == "q90" and j.scale == 100]
+
+
+def LongestPage(jobs, results):
+    singles = [j for j in jobs if j.each and j.mode == "q90" and j.source == "jpeg"]
+    return Figure(results, singles[0].key, "duzere") if singles else None
+
+
+def ReencodeOrders(jobs, results, inputs):
+    """Per order: duzere-cli beside the longest page and the all-cores floor, and -j 4 beside its own bound."""
+    longest = LongestPage(jobs, results)
+    rows = []
+    for job in OrderJobs(jobs):
+        wall = Figure(results, job.key, "duzere")
+        floor = Figure(results, job.key, "djpegN")
+        quarter_cpu = Divided(Figure(results, job.key, "duzere-j4", "cpu"), 4)
+        four = Figure(results, job.key, "duzere-j4")
+        bounds = [b for b in (longest, floor) if b is not None]
+        four_bounds = [b for b in (longest, quarter_cpu) if b is not None]
+        rows.append(
+            {
+                "job": job,
+                "place": inputs[job.key][1].get("largest_page"),
+                "wall": wall,
+                "longest": longest,
+                "floor": floor,
+                "bound": max(bounds) if len(bounds) == 2 else None,
+                "four": four,
+                "quarter_cpu": quarter_cpu,
+                "four_bound": max(four_bounds) if len(four_bounds) == 2 else None,
+            }
+        )
+    return rows
+
+
+def Counts(jobs, mode):
+    counted = sorted((j.count, j.key) for j in jobs if j.scaling and j.mode == mode)
+    return [counted[0], counted[-1]] if len(counted) >= 2 else []
+
+
+def Targets(jobs, results, inputs):
+    """Rows of (goal, figure, met)."""
+    targets = []
+    for row in ReencodeOrders(jobs, results, inputs):
+        name = ORDER_NAMES[row["job"].order]
+        ratio = Divided(row["wall"], row["bound"])
+        targets.append(
+            (
+                f"Re-encoding, {name}: wall time at most {BOUND_SLACK} × max(longest page, floor)",
+                f"{Dash(Seconds(row['wall']))} s; ÷ longest page {Dash(Seconds(row['longest']))} s = "
+                f"{Times(Divided(row['wall'], row['longest']))}; ÷ floor {Dash(Seconds(row['floor']))} s = "
+                f"{Times(Divided(row['wall'], row['floor']))}",
+                Met(ratio, BOUND_SLACK),
+            )
+        )
+        ratio = Divided(row["four"], row["four_bound"])
+        targets.append(
+            (
+                f"Re-encoding, {name}, `-j 4`: wall time at most {BOUND_SLACK} × max(CPU time / 4, longest page)",
+                f"{Dash(Seconds(row['four']))} s ÷ {Dash(Seconds(row['four_bound']))} s = {Times(ratio)}",
+                Met(ratio, BOUND_SLACK),
+            )
+        )
+    for job in [j for j in jobs if j.mode == "pass" and j.source in ("jpeg", "derived")]:
+        wall, other = Figure(results, job.key, "duzere"), Figure(results, job.key, "mutool")
+        ratio = Divided(other, wall)
+        targets.append(
+            (
+                f"Pass-through, {job.key}: at least as fast as mutool convert",
+                f"mutool {Dash(Seconds(other, 3))} s ÷ duzere-cli {Dash(Seconds(wall, 3))} s = {Times(ratio)}",
+                Met(ratio, 1.0, at_most=False),
+            )
+        )
+        files = inputs[job.key][1]["files"]
+        own = Divided(Figure(results, job.key, "duzere", "cpu"), files / 1000)
+        theirs = Divided(Figure(results, job.key, "mutool", "cpu"), files / 1000)
+        targets.append(
+            (
+                f"Pass-through, {job.key}: CPU time per file at most mutool convert's",
+                f"{Times(own)} ms beside {Times(theirs)} ms",
+                Met(Divided(own, theirs), 1.0),
+            )
+        )
+    for job, other, label in (
+        [(j, "mutool", "mutool convert") for j in jobs if j.mode == "lossless" and j.source == "png"]
+        + [(j, "img2pdf", "img2pdf") for j in jobs if j.mode == "lossless" and j.source == "png-opaque"]
+    ):
+        wall, theirs = Figure(results, job.key, "duzere"), Figure(results, job.key, other)
+        ratio = Divided(theirs, wall)
+        targets.append(
+            (
+                f"Lossless, {job.key}: at least as fast as {label}",
+                f"{label} {Dash(Seconds(theirs))} s ÷ duzere-cli {Dash(Seconds(wall))} s = {Times(ratio)}",
+                Met(ratio, 1.0, at_most=False),
+            )
+        )
+        if other == "img2pdf":
+            size, their_size = Figure(results, job.key, "duzere", "bytes"), Figure(results, job.key, other, "bytes")
+            ratio = Divided(size, their_size)
+            targets.append(
+                (
+                    f"Lossless, {job.key}: output at most {SIZE_SLACK} × img2pdf's",
+                    f"{Dash(Megabytes(size))} MB beside {Dash(Megabytes(their_size))} MB = {Times(ratio)}",
+                    Met(ratio, SIZE_SLACK),
+                )
+            )
+    for job in [j for j in jobs if j.scale != 100]:
+        wall, theirs = Figure(results, job.key, "duzere"), Figure(results, job.key, "pillow")
+        ratio = Divided(theirs, wall)
+        targets.append(
+            (
+                f"Re-encoding scaled to {job.scale} %, {job.key}: at least as fast as Pillow",
+                f"Pillow {Dash(Seconds(theirs))} s ÷ duzere-cli {Dash(Seconds(wall))} s = {Times(ratio)}",
+                Met(ratio, 1.0, at_most=False),
+            )
+        )
+    for mode, title in (("pass", "pass-through"), ("q90", "re-encoding")):
+        counts = Counts(jobs, mode)
+        if not counts:
+            continue
+        (small, small_key), (large, large_key) = counts
+        low, high = (Figure(results, key, "duzere", "rss_kib") for key in (small_key, large_key))
+        ratio = Divided(high, low)
+        targets.append(
+            (
+                f"Peak memory, {title}: flat from {small} to {large} files (at most {MEMORY_GROWTH} ×)",
+                f"{Dash(Mebibytes(low))} MiB, then {Dash(Mebibytes(high))} MiB = {Times(ratio)}",
+                Met(ratio, MEMORY_GROWTH),
+            )
+        )
+    return targets
+
+
+def TargetSections(jobs, tools, results, inputs):
+    targets = Targets(jobs, results, inputs)
+    if not targets:
+        return []
+    lines = [
+        "## Targets",
+        "",
+        "Each goal judged on this run's figures (medians). A ratio of two programs is the other program's time "
+        "divided by duzere-cli's, so at least 1 means duzere-cli is as fast; a ratio to a bound is duzere-cli's "
+        "time divided by the bound. The longest page is the slowest of the photos of jpeg-q90-each, each made "
+        "alone by duzere-cli; the floor is the djpeg | cjpeg floor with a process per core on the same list.",
+        "",
+        "| goal | figure | met |",
+        "|---|---|---|",
+    ]
+    lines += [f"| {Escape(goal)} | {Escape(figure)} | {met} |" for goal, figure, met in targets]
+    met = sum(1 for target in targets if target[2] == "yes")
+    lines += ["", f"{met} of {len(targets)} met.", ""]
+    orders = ReencodeOrders(jobs, results, inputs)
+    if orders:
+        largest = inputs[orders[0]["job"].key][1]
+        lines += [
+            "### Re-encoding in four orders",
+            "",
+            f"The largest photo, {largest.get('largest', '?')} ({largest.get('largest_megapixels', 0):.1f} "
+            "megapixels), placed in the list of real photos; bound is max(longest page, floor), and for `-j 4` "
+            "max(CPU time / 4, longest page), CPU time being that of the `-j 4` run.",
+            "",
+            "| order | its page | duzere-cli s | longest page s | ÷ | floor s | ÷ | ÷ bound | -j 4 s | CPU / 4 s "
+            "| ÷ bound |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        ]
+        for row in orders:
+            lines.append(
+                f"| {ORDER_NAMES[row['job'].order]} | {row['place'] or ''} | {Seconds(row['wall'])} "
+                f"| {Seconds(row['longest'])} | {Times(Divided(row['wall'], row['longest']))} "
+                f"| {Seconds(row['floor'])} | {Times(Divided(row['wall'], row['floor']))} "
+                f"| {Times(Divided(row['wall'], row['bound']))} | {Seconds(row['four'])} "
+                f"| {Seconds(row['quarter_cpu'])} | {Times(Divided(row['four'], row['four_bound']))} |"
+            )
+        lines.append("")
+    passes = [j for j in jobs if j.mode == "pass" and j.source in ("jpeg", "derived")]
+    if passes:
+        lines += [
+            "### Pass-through beside mutool convert",
+            "",
+            "| job | files | duzere-cli s | mutool s | mutool ÷ duzere-cli | duzere-cli CPU ms per file "
+            "| mutool CPU ms per file |",
+            "|---|---:|---:|---:|---:|---:|---:|",
+        ]
+        for job in passes:
+            files = inputs[job.key][1]["files"]
+            wall, theirs = Figure(results, job.key, "duzere"), Figure(results, job.key, "mutool")
+            own = Divided(Figure(results, job.key, "duzere", "cpu"), files / 1000)
+            their_cpu = Divided(Figure(results, job.key, "mutool", "cpu"), files / 1000)
+            lines.append(
+                f"| {job.key} | {files} | {Seconds(wall, 3)} | {Seconds(theirs, 3)} | {Times(Divided(theirs, wall))} "
+                f"| {Times(own)} | {Times(their_cpu)} |"
+            )
+        lines.append("")
+    memory = [(mode, Counts(jobs, mode)) for mode in ("pass", "q90")]
+    memory = [(mode, counts) for mode, counts in memory if counts]
+    if memory:
+        header = "| tool |"
+        rule = "|---|"
+        for mode, ((small, _), (large, _)) in memory:
+            name = "pass-through" if mode == "pass" else "re-encoding"
+            header += f" {name}, {small} files | {large} files | × |"
+            rule += "---:|---:|---:|"
+        lines += ["### Peak memory against the number of files", "", "Peak MiB of each program.", "", header, rule]
+        for tool in tools:
+            cells = []
+            for _, ((_, small_key), (_, large_key)) in memory:
+                low, high = (Figure(results, key, tool.key, "rss_kib") for key in (small_key, large_key))
+                cells += [Mebibytes(low), Mebibytes(high), Times(Divided(high, low)) if low and high else ""]
+            if any(cells):
+                lines.append(f"| {tool.label} | " + " | ".join(cells) + " |")
+        lines.append("")
+    return lines
+
+
+def ParseCoreList(text):
+    """The core numbers of a taskset list such as 0,1 or 0-3,8; exits on anything else."""
+    cores = set()
+    for part in text.split(","):
+        match = re.fullmatch(r"(\d+)(?:-(\d+))?", part.strip())
+        if not match or (match.group(2) and int(match.group(2)) < int(match.group(1))):
+            sys.exit(f"--cores {text}: give core numbers and ranges, such as 0,1 or 0-3")
+        cores.update(range(int(match.group(1)), int(match.group(2) or match.group(1)) + 1))
+    allowed = os.sched_getaffinity(0)
+    if not cores <= allowed:
+        sys.exit(f"--cores {text}: this run may use cores {CoreListText(allowed)} only")
+    return sorted(cores)
+
+
+def CoreListText(cores):
+    """0,1,2,3,8 as 0-3,8."""
+    spans = []
+    for core in sorted(cores):
+        if spans and core == spans[-1][1] + 1:
+            spans[-1][1] = core
+        else:
+            spans.append([core, core])
+    return ",".join(f"{a}" if a == b else f"{a},{b}" if b == a + 1 else f"{a}-{b}" for a, b in spans)
+
+
+def CoresUsed(facts):
+    listed = facts.get("cpu_list")
+    if facts.get("pinned"):
+        return f"every program ran under `taskset -c {facts['pinned']}`, so on {facts['cores']} cores ({listed})"
+    if not listed or facts["cores"] == facts.get("machine_cores"):
+        return "every program could use all of them" + (f" ({listed})" if listed else "")
+    return f"the run could use {facts['cores']} of them ({listed})"
+
+
+def MachineFacts(pinned):
     facts = {"cores": CORES, "python": platform.python_version(), "kernel": platform.release()}
+    facts["machine_cores"] = os.cpu_count() or CORES
+    facts["pinned"] = pinned
+    if hasattr(os, "sched_getaffinity"):
+        facts["cpu_list"] = CoreListText(ParseCoreList(pinned) if pinned else os.sched_getaffinity(0))
     with open("/proc/meminfo") as handle:
         for line in handle:
             if line.startswith("MemTotal:"):
@@ -623,7 +1055,8 @@ def WriteChart(jobs, tools, results, chart_path, work):
     return True
 
 
-def WriteReport(args, jobs, tools, sets, results, facts, versions, described, elapsed, report_path, chart_path, charted):
+def WriteReport(args, jobs, tools, sets, inputs, results, facts, versions, described, elapsed, report_path, chart_path,
+                charted):
     today = datetime.date.today().isoformat()
     command = "bench/compare/run.sh" + ("" if not args.argv else " " + " ".join(shlex.quote(a) for a in args.argv))
     lines = [
@@ -633,8 +1066,9 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
         "",
         f"    {command}",
         "",
-        f"Machine: {facts['cores']} cores (`nproc`), {facts['memory_gib']:.1f} GiB of memory, {facts.get('cpu', '?')}, "
-        f"Linux {facts['kernel']}; load average {facts['load'][0]:.1f} when the run began (the machine is shared). "
+        f"Machine: {facts.get('machine_cores', facts['cores'])} cores, {facts['memory_gib']:.1f} GiB of memory, {facts.get('cpu', '?')}, "
+        f"Linux {facts['kernel']}; {CoresUsed(facts)}; load average {facts['load'][0]:.1f} when the run began "
+        "(the machine is shared). "
         f"Every figure is the median of {args.reps} run{'s' if args.reps != 1 else ''}; the whole run took "
         f"{elapsed / 60:.1f} minutes.",
         "",
@@ -649,6 +1083,7 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
         SummaryTable(jobs, tools, results),
         "",
     ]
+    lines += TargetSections(jobs, tools, results, inputs)
     if charted:
         lines += [
             "## Scaling with the number of files",
@@ -660,7 +1095,17 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
         ]
     lines += ["## The jobs", ""]
     for job in jobs:
-        lines += [f"### {job.key}: {job.title}", "", f"Input: {DescribeSet(sets, job.source, job.count)}. {job.remark}", ""]
+        placed = inputs[job.key][1]
+        if "largest_page" in placed:
+            where = f"; the largest, {placed['largest']} ({placed['largest_megapixels']:.1f} megapixels), is page {placed['largest_page']}"
+        else:
+            where = ""
+        lines += [
+            f"### {job.key}: {job.title}",
+            "",
+            f"Input: {DescribeSet(sets, job.source, job.count)}{where}. {job.remark}",
+            "",
+        ]
         lines += [JobTable(job, tools, results[job.key]), ""]
     lines += WINDOW_ADD_SECTION
     lines += TWO_CORES_SECTION
@@ -711,6 +1156,8 @@ def WriteReport(args, jobs, tools, sets, results, facts, versions, described, el
             if not text:
                 for job in jobs:
                     entry = results[job.key].get(tool.key, {})
+                    if job.tools is not None and tool.key not in job.tools:
+                        continue  # left out of this job only; says nothing of the program
                     if job.mode == mode and entry.get("status") in ("n/a", "missing"):
                         text = Escape(entry["note"])
                         break
@@ -767,6 +1214,7 @@ def WriteMagickPolicy(work):
 
 
 def main():
+    global CORES
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", required=True, help="the duzere-cli to measure")
     parser.add_argument("--corpus", required=True, help="the corpus cache folder")
@@ -775,6 +1223,7 @@ def main():
     parser.add_argument("--reps", type=int, help="runs per tool and job (default 3, 1 with --quick)")
     parser.add_argument("--timeout", type=float, default=600, help="seconds before a run is stopped (600)")
     parser.add_argument("--only", help="comma-separated job names to run (default all)")
+    parser.add_argument("--cores", help="run every program under taskset -c LIST, such as 0,1 (default: all cores)")
     parser.add_argument("--docs", help="folder for performance.md and the chart "
                         "(default docs/ for a full run, the scratch folder for a partial one)")
     parser.add_argument("--report-only", action="store_true",
@@ -790,8 +1239,15 @@ def main():
             stored = json.load(handle)
         for key in ("quick", "only", "reps", "timeout", "argv"):
             setattr(args, key, stored[key])
+        args.cores = stored.get("facts", {}).get("pinned")
     if args.reps is None:
         args.reps = 1 if args.quick else 3
+    pinned = []
+    if args.cores:
+        CORES = len(ParseCoreList(args.cores))
+        if shutil.which("taskset") is None:
+            sys.exit("taskset is missing: install Debian's util-linux package")
+        pinned = ["taskset", "-c", args.cores]
     started = args.started or time.time()
 
     if not os.access(GNU_TIME, os.X_OK):
@@ -808,13 +1264,14 @@ def main():
         if unknown:
             sys.exit(f"unknown jobs: {', '.join(sorted(unknown))}; known: {', '.join(j.key for j in jobs)}")
         jobs = [j for j in jobs if j.key in wanted]
-    partial = args.quick or args.only or args.reps < 3
+    partial = args.quick or args.only or args.reps < 3 or args.cores
     docs = os.path.abspath(args.docs or (work if partial else os.path.join(ROOT, "docs")))
 
     derived_count = max([j.count for j in MakeJobs(args.quick) if j.source == "derived"])
     sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env)
     for key in sets:
         print(f"[corpus] {key}: {DescribeSet(sets, key, None)}", flush=True)
+    inputs = {job.key: JobInput(job, sets) for job in jobs}
     if not args.report_only:
         for files in sets.values():  # into the page cache, so no program pays for the first read
             subprocess.run(["cat", *files], stdout=subprocess.DEVNULL, check=True)
@@ -831,9 +1288,9 @@ def main():
         if not has_jobs:
             print("NOTE: duzere-cli takes no -j option yet: no one-process run of it", flush=True)
         tools = MakeTools(cli, settings_file, has_jobs)
-        facts = MachineFacts()
+        facts = MachineFacts(args.cores)
         versions = Versions(cli)
-        results = RunAll(jobs, tools, sets, work, args.reps, args.timeout, env)
+        results = RunAll(jobs, tools, inputs, work, args.reps, args.timeout, env, pinned)
         elapsed = time.time() - started
         with open(results_path, "w") as handle:
             json.dump(
@@ -857,7 +1314,9 @@ def main():
     chart_path = os.path.join(docs, "performance-scaling.png")
     charted = WriteChart(jobs, tools, results, chart_path, work)
     report_path = os.path.join(docs, "performance.md")
-    text = WriteReport(args, jobs, tools, sets, results, facts, versions, described, elapsed, report_path, chart_path, charted)
+    text = WriteReport(
+        args, jobs, tools, sets, inputs, results, facts, versions, described, elapsed, report_path, chart_path, charted
+    )
     print()
     print(text)
     print()

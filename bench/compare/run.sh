@@ -7,6 +7,7 @@
 #   bench/compare/run.sh --quick    10 to 50 files, one run; the report stays in build/bench-compare
 #
 # Other options (passed to compare.py): --reps N, --timeout SECONDS, --only JOB,JOB, --docs DIR,
+# --cores LIST (every program under taskset -c LIST, e.g. 0,1 for the same table on 2 cores),
 # --report-only (the report and chart again from the last run's figures),
 # --no-install (use what is installed; missing tools are skipped with a note).
 set -euo pipefail
@@ -27,7 +28,7 @@ for arg in "$@"; do
   case "$arg" in
     --no-install) install=0 ;;
     -h | --help)
-      sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) args+=("$arg") ;;
