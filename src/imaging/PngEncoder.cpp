@@ -230,14 +230,31 @@ class StripEncoder {
 
     size_t stripCount() const { return m_stripCount; }
 
-    // Makes room for the rows; false when memory fails.
+    // Makes room for the rows and their filters; false when memory fails.
     bool prepare() {
         try {
             m_zeroRow.assign(m_filter.rowBytes, 0);
+            if (choosesFilters()) {
+                m_filters.assign(size_t(m_image.height()), 0);
+            }
         } catch (const std::bad_alloc&) {
             return false;
         }
         return true;
+    }
+
+    // Whether each row's filter is chosen by the row, by chooseFilters.
+    bool choosesFilters() const { return m_settings.filter < 0; }
+
+    // Chooses the filters of the strip's rows. Done for every strip before
+    // any is compressed, so that the rows the next strip takes for its
+    // dictionary are not measured again.
+    void chooseFilters(size_t index) {
+        const size_t first = index * m_rowsPerStrip;
+        const size_t end = std::min(size_t(m_image.height()), first + m_rowsPerStrip);
+        for (size_t y = first; y < end; ++y) {
+            m_filters[y] = m_filter.choice(row(y), prior(y));
+        }
     }
 
     void encode(size_t index, Strip& strip) const {
@@ -260,8 +277,8 @@ class StripEncoder {
     void filterRow(size_t y, uint8_t* out) const {
         const uint8_t* line = row(y);
         const uint8_t* above = prior(y);
-        const uint8_t filter = m_settings.filter >= 0 ? static_cast<uint8_t>(m_settings.filter)
-                                                      : m_filter.choice(line, above);
+        const uint8_t filter =
+            choosesFilters() ? m_filters[y] : static_cast<uint8_t>(m_settings.filter);
         m_filter.apply(filter, line, above, out);
     }
 
@@ -353,6 +370,7 @@ class StripEncoder {
     size_t m_rowsPerStrip = 1;
     size_t m_stripCount = 0;
     std::vector<uint8_t> m_zeroRow;
+    std::vector<uint8_t> m_filters; // of each row, when they are chosen
 };
 
 // The zlib stream's first two bytes: deflate with a 32 KiB window, the
@@ -430,6 +448,9 @@ int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& se
         return IMAGING_OUT_OF_MEMORY;
     }
     std::vector<Strip> strips(encoder.stripCount());
+    if (encoder.choosesFilters()) {
+        RunParts(strips.size(), [&](size_t index) { encoder.chooseFilters(index); });
+    }
     RunParts(strips.size(), [&](size_t index) { encoder.encode(index, strips[index]); });
 
     // The zlib header, the strips and the checksum of the whole, a chunk a
