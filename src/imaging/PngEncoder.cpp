@@ -42,6 +42,49 @@ inline uint8_t PaethPredictor(int a, int b, int c) {
     return static_cast<uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
 
+// What RowFilter::choice counts at a time: the four filtered copies of a
+// piece stay in the nearest cache.
+constexpr size_t kChoicePiece = 4096;
+constexpr size_t kCountCopies = 4;
+
+// count log2 count, one term of a row's entropy.
+double EntropyTerm(uint32_t count) {
+    return count * std::log2(double(count));
+}
+
+// The terms of the counts of most rows, worked out once: the same values,
+// summed in the same order, as when each is worked out anew.
+using EntropyTerms = std::array<double, 4096>;
+const EntropyTerms& Terms() {
+    static const EntropyTerms terms = [] {
+        EntropyTerms t{};
+        for (uint32_t count = 2; count < t.size(); ++count) {
+            t[count] = EntropyTerm(count);
+        }
+        return t;
+    }();
+    return terms;
+}
+
+// Counts the bytes into kCountCopies tables, byte i into copy i % 4.
+void CountBytes(const uint8_t* bytes, size_t length, std::array<uint32_t, 256>* copies) {
+    static_assert(kCountCopies == 4);
+    uint32_t* c0 = copies[0].data();
+    uint32_t* c1 = copies[1].data();
+    uint32_t* c2 = copies[2].data();
+    uint32_t* c3 = copies[3].data();
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        ++c0[bytes[i]];
+        ++c1[bytes[i + 1]];
+        ++c2[bytes[i + 2]];
+        ++c3[bytes[i + 3]];
+    }
+    for (; i < length; ++i) {
+        ++c0[bytes[i]];
+    }
+}
+
 // The rows of an 8-bit image as the PNG filters make them. prior is the row
 // above, all zero for the first row; bpp the bytes of one pixel.
 struct RowFilter {
@@ -52,39 +95,72 @@ struct RowFilter {
     // of the usual measures the one that left deflate the fewest bytes on
     // photos and artwork.
     uint8_t choice(const uint8_t* row, const uint8_t* prior) const {
-        std::array<std::array<uint32_t, 256>, 5> counts{};
-        const size_t head = std::min(bpp, rowBytes);
-        for (size_t i = 0; i < head; ++i) {
-            ++counts[kNone][row[i]];
-            ++counts[kSub][row[i]];
-            ++counts[kUp][static_cast<uint8_t>(row[i] - prior[i])];
-            ++counts[kAverage][static_cast<uint8_t>(row[i] - (prior[i] >> 1))];
-            ++counts[kPaeth][static_cast<uint8_t>(row[i] - prior[i])];
-        }
-        // A row holds at most IMAGING_MAX_PIXELS pixels: a 32-bit count holds
-        // its bytes.
-        for (size_t i = head; i < rowBytes; ++i) {
-            const int x = row[i];
-            const int a = row[i - bpp];
-            const int b = prior[i];
-            const int c = prior[i - bpp];
-            ++counts[kNone][static_cast<uint8_t>(x)];
-            ++counts[kSub][static_cast<uint8_t>(x - a)];
-            ++counts[kUp][static_cast<uint8_t>(x - b)];
-            ++counts[kAverage][static_cast<uint8_t>(x - ((a + b) >> 1))];
-            ++counts[kPaeth][static_cast<uint8_t>(x - PaethPredictor(a, b, c))];
+        // Four counts a filter, each taking every fourth byte: in smooth
+        // rows most filtered bytes are alike, and a count then waits on its
+        // own last increment less often. A row holds at most
+        // IMAGING_MAX_PIXELS pixels: a 32-bit count holds its bytes.
+        std::array<std::array<uint32_t, 256>, 5 * kCountCopies> counts{};
+        std::array<std::array<uint8_t, kChoicePiece>, 4> filtered;
+        for (size_t from = 0; from < rowBytes; from += kChoicePiece) {
+            const size_t length = std::min(kChoicePiece, rowBytes - from);
+            filterPiece(row, prior, from, length, filtered);
+            const std::array<const uint8_t*, 5> bytes = {row + from, filtered[0].data(),
+                                                         filtered[1].data(), filtered[2].data(),
+                                                         filtered[3].data()};
+            for (size_t f = 0; f < bytes.size(); ++f) {
+                CountBytes(bytes[f], length, &counts[f * kCountCopies]);
+            }
         }
         // The entropy of n bytes is n log n less the sum of count log count:
         // with n the same for every filter, the larger sum is the smaller one.
+        const EntropyTerms& terms = Terms();
         std::array<double, 5> order{};
-        for (size_t f = 0; f < counts.size(); ++f) {
-            for (const uint32_t count : counts[f]) {
+        for (size_t f = 0; f < order.size(); ++f) {
+            const auto* copies = &counts[f * kCountCopies];
+            for (size_t value = 0; value < 256; ++value) {
+                uint32_t count = 0;
+                for (size_t copy = 0; copy < kCountCopies; ++copy) {
+                    count += copies[copy][value];
+                }
                 if (count > 1) {
-                    order[f] += count * std::log2(double(count));
+                    order[f] += count < terms.size() ? terms[count] : EntropyTerm(count);
                 }
             }
         }
         return static_cast<uint8_t>(std::max_element(order.begin(), order.end()) - order.begin());
+    }
+
+    // Bytes from to from + length of the row as Sub, Up, Average and Paeth
+    // make them. The first pixel's left and upper-left neighbours are zero:
+    // the filters' own rule for the first pixel.
+    void filterPiece(const uint8_t* row, const uint8_t* prior, size_t from, size_t length,
+                     std::array<std::array<uint8_t, kChoicePiece>, 4>& out) const {
+        uint8_t* sub = out[0].data();
+        uint8_t* up = out[1].data();
+        uint8_t* average = out[2].data();
+        uint8_t* paeth = out[3].data();
+        const size_t end = from + length;
+        size_t i = from;
+        for (; i < end && i < bpp; ++i) {
+            const int x = row[i];
+            const int b = prior[i];
+            sub[i - from] = static_cast<uint8_t>(x);
+            up[i - from] = static_cast<uint8_t>(x - b);
+            average[i - from] = static_cast<uint8_t>(x - (b >> 1));
+            paeth[i - from] = static_cast<uint8_t>(x - b);
+        }
+        // One loop without branches, which the compiler turns into vector
+        // code.
+        for (; i < end; ++i) {
+            const int x = row[i];
+            const int a = row[i - bpp];
+            const int b = prior[i];
+            const int c = prior[i - bpp];
+            sub[i - from] = static_cast<uint8_t>(x - a);
+            up[i - from] = static_cast<uint8_t>(x - b);
+            average[i - from] = static_cast<uint8_t>(x - ((a + b) >> 1));
+            paeth[i - from] = static_cast<uint8_t>(x - PaethPredictor(a, b, c));
+        }
     }
 
     // Writes the filter type and the filtered row (rowBytes + 1 bytes) to out.
@@ -154,14 +230,31 @@ class StripEncoder {
 
     size_t stripCount() const { return m_stripCount; }
 
-    // Makes room for the rows; false when memory fails.
+    // Makes room for the rows and their filters; false when memory fails.
     bool prepare() {
         try {
             m_zeroRow.assign(m_filter.rowBytes, 0);
+            if (choosesFilters()) {
+                m_filters.assign(size_t(m_image.height()), 0);
+            }
         } catch (const std::bad_alloc&) {
             return false;
         }
         return true;
+    }
+
+    // Whether each row's filter is chosen by the row, by chooseFilters.
+    bool choosesFilters() const { return m_settings.filter < 0; }
+
+    // Chooses the filters of the strip's rows. Done for every strip before
+    // any is compressed, so that the rows the next strip takes for its
+    // dictionary are not measured again.
+    void chooseFilters(size_t index) {
+        const size_t first = index * m_rowsPerStrip;
+        const size_t end = std::min(size_t(m_image.height()), first + m_rowsPerStrip);
+        for (size_t y = first; y < end; ++y) {
+            m_filters[y] = m_filter.choice(row(y), prior(y));
+        }
     }
 
     void encode(size_t index, Strip& strip) const {
@@ -184,8 +277,8 @@ class StripEncoder {
     void filterRow(size_t y, uint8_t* out) const {
         const uint8_t* line = row(y);
         const uint8_t* above = prior(y);
-        const uint8_t filter = m_settings.filter >= 0 ? static_cast<uint8_t>(m_settings.filter)
-                                                      : m_filter.choice(line, above);
+        const uint8_t filter =
+            choosesFilters() ? m_filters[y] : static_cast<uint8_t>(m_settings.filter);
         m_filter.apply(filter, line, above, out);
     }
 
@@ -277,6 +370,7 @@ class StripEncoder {
     size_t m_rowsPerStrip = 1;
     size_t m_stripCount = 0;
     std::vector<uint8_t> m_zeroRow;
+    std::vector<uint8_t> m_filters; // of each row, when they are chosen
 };
 
 // The zlib stream's first two bytes: deflate with a 32 KiB window, the
@@ -354,6 +448,9 @@ int Encode(const QImage& image, std::vector<uint8_t>& out, const PngSettings& se
         return IMAGING_OUT_OF_MEMORY;
     }
     std::vector<Strip> strips(encoder.stripCount());
+    if (encoder.choosesFilters()) {
+        concurrency::RunParts(strips.size(), [&](size_t index) { encoder.chooseFilters(index); });
+    }
     concurrency::RunParts(strips.size(),
                           [&](size_t index) { encoder.encode(index, strips[index]); });
 

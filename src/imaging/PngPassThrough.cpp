@@ -52,12 +52,17 @@ class PixelStreamCheck {
             return;
         }
         const size_t produced = m_buffer.size() - m_stream.avail_out;
-        for (size_t i = 0; i < produced; ++i) {
-            const uint64_t at = m_produced + i;
-            if (at >= m_rows * m_rowBytes || (at % m_rowBytes == 0 && m_buffer[i] > 4)) {
+        if (produced > m_rows * m_rowBytes - m_produced) {
+            m_ok = false; // more than the rows
+            return;
+        }
+        // Only the first byte of each row, the filter type, is looked at.
+        for (uint64_t at = m_nextRowStart - m_produced; at < produced; at += m_rowBytes) {
+            if (m_buffer[at] > 4) {
                 m_ok = false;
                 return;
             }
+            m_nextRowStart += m_rowBytes;
         }
         m_produced += produced;
         m_ended = status == Z_STREAM_END;
@@ -71,6 +76,7 @@ class PixelStreamCheck {
     const uint64_t m_rows;
     const uint64_t m_rowBytes;
     uint64_t m_produced = 0;
+    uint64_t m_nextRowStart = 0; // where the next row's filter type is
     bool m_ok = false;
     bool m_ended = false;
 };

@@ -152,7 +152,10 @@ TEST_P(PngEncoderStrips, MakeOneStreamOfTheSourcePixelsWhateverThreadsRanThem) {
     const size_t rowBytes = size_t(c.width) * bytesPerPixel + 1;
     const size_t rowsPerStrip = std::max<size_t>(1, settings.stripBytes / rowBytes);
     const size_t strips = (size_t(c.height) + rowsPerStrip - 1) / rowsPerStrip;
-    EXPECT_EQ(helpers.partsRun, strips > 1 ? strips : 0);
+    // A part a strip, and when the rows choose their filters first a part a
+    // strip for that.
+    const size_t partsPerStrip = c.filter < 0 ? 2 : 1;
+    EXPECT_EQ(helpers.partsRun, strips > 1 ? partsPerStrip * strips : 0);
     if (c.stripBytes == 0 && c.format == QImage::Format_RGB888) {
         EXPECT_EQ(PngEncodedInParts(c.width, c.height), strips > 1);
     }
@@ -177,14 +180,30 @@ TEST_P(PngEncoderStrips, MakeOneStreamOfTheSourcePixelsWhateverThreadsRanThem) {
     const std::vector<uint8_t> rows = Inflated(PixelStreamOf(alone));
     ASSERT_EQ(rows.size(), rowBytes * size_t(c.height));
     std::set<int> filters;
+    std::vector<uint8_t> rowFilters;
     for (size_t at = 0; at < rows.size(); at += rowBytes) {
         ASSERT_LE(rows[at], 4) << "row " << at / rowBytes;
         filters.insert(rows[at]);
+        rowFilters.push_back(rows[at]);
     }
     if (c.filter >= 0) {
         EXPECT_EQ(filters, std::set<int>{c.filter});
     } else if (c.height > 100) {
         EXPECT_GT(filters.size(), 1u) << "every row took the same filter";
+    }
+    if (c.filter < 0) {
+        // A row's filter is the row's own, wherever the strips begin.
+        PngSettings oneStrip = settings;
+        oneStrip.stripBytes = size_t(1) << 40;
+        std::vector<uint8_t> whole;
+        ASSERT_EQ(EncodePngImage(source, whole, oneStrip), IMAGING_OK);
+        const std::vector<uint8_t> wholeRows = Inflated(PixelStreamOf(whole));
+        ASSERT_EQ(wholeRows.size(), rows.size());
+        std::vector<uint8_t> wholeFilters;
+        for (size_t at = 0; at < wholeRows.size(); at += rowBytes) {
+            wholeFilters.push_back(wholeRows[at]);
+        }
+        EXPECT_TRUE(rowFilters == wholeFilters) << "the strips changed the rows' filters";
     }
     const QImage decoded = QImage::fromData(alone.data(), int(alone.size()));
     ASSERT_FALSE(decoded.isNull());
