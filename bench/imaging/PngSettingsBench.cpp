@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
 
     const PngSettings defaults;
     std::vector<Setting> settings = {
-        {"defaults (level 6, chain 32)", defaults},
-        {"level 6, chain 64", WithChain(64)},
+        {"defaults (level 6, chain 64)", defaults},
+        {"level 6, chain 32", WithChain(32)},
         {"level 6, chain 16", WithChain(16)},
         {"level 6, chain 8", WithChain(8)},
         {"level 6, its own search", WithLevel(6)},

@@ -18,11 +18,9 @@ struct DeflateSearch {
 };
 
 // Compression settings of the PNG encoder; the defaults are the ones the
-// lossless benchmarks chose: level 6 with a quarter of its chain of tries (32
-// of 128) and matches taken up to their longest. On the wallpapers of the
-// comparison corpus (png_settings_bench) that is 1.4 % larger than half the
-// chain and a quarter faster; half the chain was in turn a little larger than
-// level 6 with its own search and about a quarter faster.
+// lossless benchmark chose: level 6 with half its chain of tries and matches
+// taken up to their longest, a little larger than level 6 with its own search
+// and about a quarter faster.
 struct PngSettings {
     int zlibLevel = 6;
     // 0 to 4: that PNG filter on every row; -1: each row's filter chosen by
@@ -30,7 +28,7 @@ struct PngSettings {
     int filter = -1;
     int strategy = 1; // zlib's Z_FILTERED
     int memLevel = 9;
-    DeflateSearch search = {8, 16, 258, 32};
+    DeflateSearch search = {8, 16, 258, 64};
     // About the filtered bytes of one strip: strips are compressed on their
     // own, on several threads when the caller has helpers (concurrency/Parts.h).
     size_t stripBytes = size_t(256) << 10;
