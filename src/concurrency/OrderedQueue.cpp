@@ -32,7 +32,10 @@ OrderedQueue::OrderedQueue(size_t itemCount, Measure measure, Run run, Options o
     : m_measure(std::move(measure)), m_run(std::move(run)), m_options(std::move(options)),
       m_items(itemCount) {
     const size_t threads = static_cast<size_t>(std::max(m_options.threads, 1));
-    const size_t wanted = std::min(m_options.takerRunsItems ? threads - 1 : threads, itemCount);
+    size_t wanted = m_options.takerRunsItems ? threads - 1 : threads;
+    if (m_options.workersAtMostItems || itemCount == 0) {
+        wanted = std::min(wanted, itemCount);
+    }
     m_workers.reserve(wanted);
     for (size_t i = 0; i < wanted; ++i) {
         // A thread the system refuses leaves its share to the others, and

@@ -69,6 +69,9 @@ class OrderedQueue {
         size_t maxAhead = 256;
         // Whether the taker runs whole items (else only parts, and its hook).
         bool takerRunsItems = true;
+        // Whether no more threads start than there are items; items whose
+        // work falls into parts can keep more busy.
+        bool workersAtMostItems = true;
         double inPartsAtOnce = 2.5;
         ThreadStarter startThread = {}; // empty: std::thread
     };
