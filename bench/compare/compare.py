@@ -660,10 +660,19 @@ def SummaryTable(jobs, tools, results):
 # ---------------------------------------------------------------------------------------------
 # Targets: what duzere-cli is to reach, each judged on the figures of this run.
 
-# A re-encoding build may take this much longer than the least time any build of its list can take.
-BOUND_SLACK = 1.2
-# The opaque PNGs' PDF may be this much larger than img2pdf's, which copies their data.
-SIZE_SLACK = 1.01
+# A re-encoding build may take this much longer than its longest page made alone, and than the
+# floor of one djpeg | cjpeg process per core on the same list.
+LONGEST_PAGE_SLACK = 1.1
+FLOOR_SLACK = 1.25
+# With -j 4, this much longer than the larger of its CPU time / 4 and the longest page.
+FOUR_THREADS_SLACK = 1.15
+# How many times faster than the other program duzere-cli is to be.
+PASS_THROUGH_SPEEDUP = 1.3
+LOSSLESS_SPEEDUP = 14.0
+OPAQUE_SPEEDUP = 10.0
+SCALED_SPEEDUP = 5.0
+# A lossless PDF may be this much larger than img2pdf's, which copies PNG data where it can.
+SIZE_SLACK = 1.0
 # Peak memory counts as flat while the largest count's peak is at most this much the smallest's.
 MEMORY_GROWTH = 1.25
 ORDER_NAMES = {"name": "name order", "first": "largest first", "middle": "largest in the middle", "last": "largest last"}
@@ -734,22 +743,28 @@ def Targets(jobs, results, inputs):
     targets = []
     for row in ReencodeOrders(jobs, results, inputs):
         name = ORDER_NAMES[row["job"].order]
-        ratio = Divided(row["wall"], row["bound"])
+        ratio = Divided(row["wall"], row["longest"])
         targets.append(
             (
-                f"Re-encoding, {name}: wall time at most {BOUND_SLACK} × max(longest page, floor)",
-                f"{Dash(Seconds(row['wall']))} s; ÷ longest page {Dash(Seconds(row['longest']))} s = "
-                f"{Times(Divided(row['wall'], row['longest']))}; ÷ floor {Dash(Seconds(row['floor']))} s = "
-                f"{Times(Divided(row['wall'], row['floor']))}",
-                Met(ratio, BOUND_SLACK),
+                f"Re-encoding, {name}: wall time at most {LONGEST_PAGE_SLACK} × the longest page made alone",
+                f"{Dash(Seconds(row['wall']))} s ÷ {Dash(Seconds(row['longest']))} s = {Times(ratio)}",
+                Met(ratio, LONGEST_PAGE_SLACK),
+            )
+        )
+        ratio = Divided(row["wall"], row["floor"])
+        targets.append(
+            (
+                f"Re-encoding, {name}: wall time at most {FLOOR_SLACK} × the all-cores floor",
+                f"{Dash(Seconds(row['wall']))} s ÷ {Dash(Seconds(row['floor']))} s = {Times(ratio)}",
+                Met(ratio, FLOOR_SLACK),
             )
         )
         ratio = Divided(row["four"], row["four_bound"])
         targets.append(
             (
-                f"Re-encoding, {name}, `-j 4`: wall time at most {BOUND_SLACK} × max(CPU time / 4, longest page)",
+                f"Re-encoding, {name}, `-j 4`: wall time at most {FOUR_THREADS_SLACK} × max(CPU time / 4, longest page)",
                 f"{Dash(Seconds(row['four']))} s ÷ {Dash(Seconds(row['four_bound']))} s = {Times(ratio)}",
-                Met(ratio, BOUND_SLACK),
+                Met(ratio, FOUR_THREADS_SLACK),
             )
         )
     for job in [j for j in jobs if j.mode == "pass" and j.source in ("jpeg", "derived")]:
@@ -757,9 +772,9 @@ def Targets(jobs, results, inputs):
         ratio = Divided(other, wall)
         targets.append(
             (
-                f"Pass-through, {job.key}: at least as fast as mutool convert",
+                f"Pass-through, {job.key}: at least {PASS_THROUGH_SPEEDUP} × as fast as mutool convert",
                 f"mutool {Dash(Seconds(other, 3))} s ÷ duzere-cli {Dash(Seconds(wall, 3))} s = {Times(ratio)}",
-                Met(ratio, 1.0, at_most=False),
+                Met(ratio, PASS_THROUGH_SPEEDUP, at_most=False),
             )
         )
         files = inputs[job.key][1]["files"]
@@ -772,37 +787,37 @@ def Targets(jobs, results, inputs):
                 Met(Divided(own, theirs), 1.0),
             )
         )
-    for job, other, label in (
-        [(j, "mutool", "mutool convert") for j in jobs if j.mode == "lossless" and j.source == "png"]
-        + [(j, "img2pdf", "img2pdf") for j in jobs if j.mode == "lossless" and j.source == "png-opaque"]
+    for job, other, label, speedup in (
+        [(j, "mutool", "mutool convert", LOSSLESS_SPEEDUP) for j in jobs if j.mode == "lossless" and j.source == "png"]
+        + [(j, "img2pdf", "img2pdf", OPAQUE_SPEEDUP) for j in jobs if j.mode == "lossless" and j.source == "png-opaque"]
     ):
         wall, theirs = Figure(results, job.key, "duzere"), Figure(results, job.key, other)
         ratio = Divided(theirs, wall)
         targets.append(
             (
-                f"Lossless, {job.key}: at least as fast as {label}",
+                f"Lossless, {job.key}: at least {speedup:g} × as fast as {label}",
                 f"{label} {Dash(Seconds(theirs))} s ÷ duzere-cli {Dash(Seconds(wall))} s = {Times(ratio)}",
-                Met(ratio, 1.0, at_most=False),
+                Met(ratio, speedup, at_most=False),
             )
         )
-        if other == "img2pdf":
-            size, their_size = Figure(results, job.key, "duzere", "bytes"), Figure(results, job.key, other, "bytes")
-            ratio = Divided(size, their_size)
-            targets.append(
-                (
-                    f"Lossless, {job.key}: output at most {SIZE_SLACK} × img2pdf's",
-                    f"{Dash(Megabytes(size))} MB beside {Dash(Megabytes(their_size))} MB = {Times(ratio)}",
-                    Met(ratio, SIZE_SLACK),
-                )
+        # img2pdf copies PNG data where it can: the size to stay within, every lossless job.
+        size, their_size = Figure(results, job.key, "duzere", "bytes"), Figure(results, job.key, "img2pdf", "bytes")
+        ratio = Divided(size, their_size)
+        targets.append(
+            (
+                f"Lossless, {job.key}: output at most {SIZE_SLACK} × img2pdf's",
+                f"{Dash(Megabytes(size))} MB beside {Dash(Megabytes(their_size))} MB = {Times(ratio)}",
+                Met(ratio, SIZE_SLACK),
             )
+        )
     for job in [j for j in jobs if j.scale != 100]:
         wall, theirs = Figure(results, job.key, "duzere"), Figure(results, job.key, "pillow")
         ratio = Divided(theirs, wall)
         targets.append(
             (
-                f"Re-encoding scaled to {job.scale} %, {job.key}: at least as fast as Pillow",
+                f"Re-encoding scaled to {job.scale} %, {job.key}: at least {SCALED_SPEEDUP:g} × as fast as Pillow",
                 f"Pillow {Dash(Seconds(theirs))} s ÷ duzere-cli {Dash(Seconds(wall))} s = {Times(ratio)}",
-                Met(ratio, 1.0, at_most=False),
+                Met(ratio, SCALED_SPEEDUP, at_most=False),
             )
         )
     for mode, title in (("pass", "pass-through"), ("q90", "re-encoding")):
@@ -819,6 +834,20 @@ def Targets(jobs, results, inputs):
                 Met(ratio, MEMORY_GROWTH),
             )
         )
+        others = [
+            (key, Figure(results, large_key, key, "rss_kib"))
+            for key in ("img2pdf", "mutool", "pillow", "imagemagick", "graphicsmagick")
+        ]
+        others = [(key, value) for key, value in others if value is not None]
+        if others:
+            least_key, least = min(others, key=lambda entry: entry[1])
+            targets.append(
+                (
+                    f"Peak memory, {title}, {large} files: below every other program's",
+                    f"{Dash(Mebibytes(high))} MiB beside {Dash(Mebibytes(least))} MiB ({least_key})",
+                    Met(Divided(high, least), 1.0),
+                )
+            )
     return targets
 
 
