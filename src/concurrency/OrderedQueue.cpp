@@ -22,6 +22,7 @@ class OrderedQueue::ItemParts : public PartRunner {
     void run(size_t count, const std::function<void(size_t)>& part) override {
         m_queue.runParts(m_item, count, part);
     }
+    bool otherWorkOutweighs() override { return m_queue.workWaitingOutweighs(m_item); }
 
   private:
     OrderedQueue& m_queue;
@@ -279,6 +280,18 @@ void OrderedQueue::waitSlice(std::unique_lock<std::mutex>& lock, const WaitHook&
     lock.unlock();
     wait();
     lock.lock();
+}
+
+bool OrderedQueue::workWaitingOutweighs(size_t item) {
+    const std::lock_guard lock(m_mutex);
+    if (m_stopping || chooseItem() == m_items.size()) {
+        return false;
+    }
+    // The items not begun, shared among the threads but this item's, against
+    // what this item costs: costs in bytes stand in for times.
+    const int64_t threads =
+        static_cast<int64_t>(m_workers.size()) + (m_options.takerRunsItems ? 1 : 0);
+    return m_bytesMeasured > m_items[item].cost.bytes * std::max<int64_t>(threads - 1, 1);
 }
 
 bool OrderedQueue::isDone(size_t index) {

@@ -134,6 +134,9 @@ class OrderedQueue {
     // The item a thread should begin now, or itemCount when none.
     size_t chooseItem() const;
     bool fitsBudget(int64_t bytes) const;
+    // Whether the items not begun would keep the threads but one busy longer
+    // than item takes.
+    bool workWaitingOutweighs(size_t item);
     // The parts of item's work, shared with the queue's threads.
     void runParts(size_t item, size_t count, const std::function<void(size_t)>& part);
     void waitSlice(std::unique_lock<std::mutex>& lock, const WaitHook& wait);

@@ -16,6 +16,10 @@ ScopedPartRunner::~ScopedPartRunner() {
     t_runner = m_previous;
 }
 
+PartRunner* CurrentPartRunner() {
+    return t_runner;
+}
+
 void RunParts(size_t count, const std::function<void(size_t)>& part) {
     if (count == 0) {
         return;

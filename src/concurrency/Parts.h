@@ -18,6 +18,10 @@ class PartRunner {
     // any thread that helps; returns once every part has run. part does not
     // throw.
     virtual void run(size_t count, const std::function<void(size_t)>& part) = 0;
+    // Whether the work waiting for a thread would keep the other threads
+    // busy for longer than this work takes: a part that would only wait for
+    // its partner does better to leave it to finish alone.
+    virtual bool otherWorkOutweighs() { return false; }
 };
 
 // While it lives, RunParts on the thread that made it goes to runner. An
@@ -32,6 +36,9 @@ class ScopedPartRunner {
   private:
     PartRunner* m_previous;
 };
+
+// The calling thread's runner; null where it has none.
+PartRunner* CurrentPartRunner();
 
 // Runs part(0) to part(count - 1), each once, through the calling thread's
 // runner, or in order on the calling thread where it has none; returns once

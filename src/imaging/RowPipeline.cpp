@@ -3,6 +3,7 @@
 #include "concurrency/Parts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace imaging {
@@ -14,6 +15,7 @@ RowPipeline::RowPipeline(RgbRowSink& encoder, std::size_t bandBytes, std::size_t
 int RowPipeline::run(const std::function<int(RgbRowSink&)>& decode) {
     // Part 0 decodes, part 1 encodes; run in order on one thread, the decoder
     // has encoded everything itself by the time part 1 looks.
+    m_runner = concurrency::CurrentPartRunner();
     concurrency::RunParts(2, [&](std::size_t part) {
         if (part == 0) {
             produce(decode);
@@ -21,6 +23,7 @@ int RowPipeline::run(const std::function<int(RgbRowSink&)>& decode) {
             consume();
         }
     });
+    encodeRest();
     return m_status;
 }
 
@@ -92,16 +95,39 @@ void RowPipeline::produce(const std::function<int(RgbRowSink&)>& decode) {
     m_changed.notify_all();
 }
 
+void RowPipeline::encodeRest() {
+    std::unique_lock lock(m_mutex);
+    while (!m_queued.empty()) {
+        encodeFront(lock);
+    }
+}
+
 void RowPipeline::consume() {
+    // How long the encoding thread waits for a band before it asks whether
+    // other work needs it more.
+    constexpr std::chrono::milliseconds kBandWait{2};
     std::unique_lock lock(m_mutex);
     m_consumerStarted = true;
     for (;;) {
-        m_changed.wait(lock, [this] {
-            return (!m_queued.empty() && !m_encoding) ||
-                   (m_decodeDone && m_queued.empty() && !m_encoding);
+        const bool ready = m_changed.wait_for(lock, kBandWait, [this] {
+            return (!m_queued.empty() && !m_encoding) || (m_decodeDone && !m_encoding);
         });
+        if (!ready && m_queued.empty() && m_runner) {
+            lock.unlock();
+            const bool needed = m_runner->otherWorkOutweighs();
+            lock.lock();
+            if (needed && m_queued.empty()) {
+                // The decoding thread encodes what comes from here on.
+                m_consumerStarted = false;
+                m_changed.notify_all();
+                return;
+            }
+        }
+        if (!ready) {
+            continue;
+        }
         if (m_queued.empty()) {
-            return;
+            return; // decoded, and every band encoded
         }
         encodeFront(lock);
     }

@@ -5,9 +5,11 @@
 // photo re-encoded alone then takes about as long as the slower of the two
 // rather than both. Where no second thread takes the encoding on, the decoding
 // thread encodes the bands itself as they pile up, so the memory stays that of
-// a few bands either way. The encoder sees the same rows in the same order
-// whoever runs it, so its bytes are the same.
+// a few bands either way; so does it when the encoding thread, finding no band
+// to encode, leaves for other work that would take the other threads longer. The encoder sees the
+// same rows in the same order whoever runs it, so its bytes are the same.
 
+#include "concurrency/Parts.h"
 #include "imaging/JpegDecoder.h"
 
 #include <condition_variable>
@@ -40,6 +42,8 @@ class RowPipeline : public RgbRowSink {
     };
 
     void produce(const std::function<int(RgbRowSink&)>& decode);
+    // The bands the encoding thread left, on the caller.
+    void encodeRest();
     void consume();
     void queueBand();
     // Encodes the band at the front of the queue; the lock is held on entry
@@ -47,6 +51,7 @@ class RowPipeline : public RgbRowSink {
     void encodeFront(std::unique_lock<std::mutex>& lock);
 
     RgbRowSink& m_encoder;
+    concurrency::PartRunner* m_runner = nullptr; // of the decoding thread
     const std::size_t m_bandBytes;
     const std::size_t m_bandsQueued;
     int m_width = 0;

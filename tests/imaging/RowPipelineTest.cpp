@@ -128,6 +128,41 @@ TEST(RowPipeline, TheEncodingGoesToAFreeThread) {
     EXPECT_GT(elsewhere, 0u);
 }
 
+// An encoding thread that finds no band leaves for other items waiting; the
+// rows of every item still reach their encoders, in order, once.
+TEST(RowPipeline, TheEncodingThreadLeavesForOtherWork) {
+    constexpr size_t kItems = 8;
+    std::vector<RecordingSink> sinks(kItems);
+    concurrency::OrderedWork<int> queue(kItems, {},
+                                        [&](size_t index) {
+                                            RowPipeline pipeline(sinks[index], 3 * kWidth * 2, 2);
+                                            return pipeline.run([](RgbRowSink& rows) {
+                                                // A decoder slower than the encoder, as a
+                                                // progressive one is.
+                                                if (!rows.begin(kWidth, 60)) {
+                                                    return 3;
+                                                }
+                                                for (int y = 0; y < 60; ++y) {
+                                                    std::this_thread::sleep_for(
+                                                        std::chrono::microseconds(300));
+                                                    const std::vector<uchar> row = RowOf(y);
+                                                    rows.row(y, row.data());
+                                                }
+                                                return 0;
+                                            });
+                                        },
+                                        {}, {.threads = 2, .takerRunsItems = false});
+    for (size_t index = 0; index < kItems; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(queue.take(index), 0);
+        ASSERT_EQ(sinks[index].rows.size(), 60u);
+        for (int y = 0; y < 60; ++y) {
+            ASSERT_EQ(sinks[index].rows[size_t(y)], y);
+        }
+        EXPECT_TRUE(sinks[index].intact);
+    }
+}
+
 TEST(RowPipeline, AnEncoderThatRefusesTheSizeStopsTheDecoder) {
     RecordingSink sink;
     sink.refuse = true;
