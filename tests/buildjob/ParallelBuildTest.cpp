@@ -152,6 +152,36 @@ TEST_F(ParallelBuildTest, SeveralThreadsWriteTheBytesOfOne) {
     EXPECT_TRUE(messages.fatalErrors.isEmpty()) << messages.fatalErrors.join('\n').toStdString();
 }
 
+// The schedule follows the list: the largest photo first, in the middle or
+// last begins at another time, its decoding and encoding on one thread or
+// two. Whatever the schedule, the PDF is that of one thread.
+TEST_F(ParallelBuildTest, EveryScheduleWritesTheBytesOfOneThread) {
+    const QString large =
+        Write(QStringLiteral("large.jpg"), NoiseImage(1500, 1100, 3, QImage::Format_RGB888));
+    QStringList small;
+    for (int i = 0; i < 9; ++i) {
+        small << Write(QStringLiteral("photo%1.jpg").arg(i),
+                       NoiseImage(200 + 10 * i, 150 + 7 * i, 20 + i, QImage::Format_RGB888));
+    }
+    settings.JpgNoRecompression = 0;
+    settings.JpgCompression = 1;
+    for (const int64_t scaling : {100, 50}) {
+        settings.ImageScaling = scaling;
+        for (const qsizetype place : {qsizetype(0), small.size() / 2, small.size()}) {
+            SCOPED_TRACE(testing::Message()
+                         << "scaled to " << scaling << " %, largest at " << place);
+            QStringList paths = small;
+            paths.insert(place, large);
+            ASSERT_EQ(Build(paths, 1), 1);
+            const QByteArray oneThread = ReadFile(pdf);
+            for (const int threads : {2, 4, 8}) {
+                ASSERT_EQ(Build(paths, threads), 1);
+                EXPECT_TRUE(ReadFile(pdf) == oneThread) << "the PDF differs with " << threads;
+            }
+        }
+    }
+}
+
 TEST_F(ParallelBuildTest, CancelStopsBetweenPagesAndLeavesNothing) {
     QStringList paths;
     for (int i = 0; i < 40; ++i) {
