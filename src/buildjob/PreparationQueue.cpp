@@ -17,6 +17,8 @@ concurrency::OrderedQueue::Options QueueOptions(int threads, size_t lookahead, i
     options.maxAhead = std::max<size_t>(lookahead, 1);
     options.takerRunsItems = !responsiveTaker;
     options.inPartsAtOnce = PreparationQueue::kPagesInPartsAtOnce;
+    // The encoded pages waiting for their turn behind a slow one.
+    options.heldBudget = PreparationQueue::kHeldPagesBudget;
     // A few large lossless pages share their strips among every thread.
     options.workersAtMostItems = false;
     return options;

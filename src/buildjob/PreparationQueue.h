@@ -61,6 +61,10 @@ class PreparationQueue {
     // parts keep the threads busy, and smaller ones beside them. More would
     // only hold their pixels in memory meanwhile.
     static constexpr double kPagesInPartsAtOnce = 2.5;
+    // What the pages prepared and not taken yet may hold: hundreds of
+    // re-encoded photos, so that the threads go on past a slow page, and
+    // memory stays flat however long the list.
+    static constexpr int64_t kHeldPagesBudget = int64_t(64) << 20;
 
   private:
     static Result Prepare(const std::function<PreparedPage()>& work);

@@ -58,6 +58,9 @@ OrderedQueue::~OrderedQueue() {
 }
 
 bool OrderedQueue::fitsBudget(int64_t bytes) const {
+    if (m_options.heldBudget > 0 && m_bytesHeld > m_options.heldBudget) {
+        return false;
+    }
     if (m_options.budget <= 0 || (m_running == 0 && m_bytesHeld == 0)) {
         return true;
     }

@@ -65,6 +65,11 @@ class OrderedQueue {
         // The bytes that the work in hand, the results not taken yet and the
         // items measured but not begun may take together; 0 for no limit.
         int64_t budget = 0;
+        // The bytes the results not taken yet may hold before no item but the
+        // one the taker waits for begins; 0 for no share of their own. Behind
+        // a slow item, the results of the fast ones would otherwise pile up
+        // as far as the look-ahead reaches.
+        int64_t heldBudget = 0;
         // Items measured ahead of the next one to take, at most.
         size_t maxAhead = 256;
         // Whether the taker runs whole items (else only parts, and its hook).

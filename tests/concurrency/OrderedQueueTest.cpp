@@ -37,6 +37,8 @@ struct Case {
     size_t stopAfter = SIZE_MAX;         // the taker takes these, then stops the queue
     std::vector<size_t> startOrder = {}; // when the schedule is certain
     size_t mostMeasuredAhead = SIZE_MAX; // of the taker's next item, while it is held back
+    int64_t heldBudget = 0;
+    size_t mostBegunAhead = SIZE_MAX; // items begun while the taker is held back
     int64_t heldPerResult = 0;
 };
 
@@ -78,6 +80,7 @@ TEST_P(OrderedQueueCase, Schedules) {
     options.threads = c.threads;
     options.budget = c.budget;
     options.maxAhead = c.maxAhead;
+    options.heldBudget = c.heldBudget;
     options.takerRunsItems = c.takerRunsItems;
     auto started = std::make_shared<std::atomic<int>>(0);
     options.startThread = [started, limit = c.startableThreads](std::function<void()> body) {
@@ -139,6 +142,11 @@ TEST_P(OrderedQueueCase, Schedules) {
             std::this_thread::sleep_for(60ms);
             const std::lock_guard lock(record.mutex);
             EXPECT_LE(record.highestMeasured, c.mostMeasuredAhead);
+        }
+        if (c.mostBegunAhead != SIZE_MAX) {
+            std::this_thread::sleep_for(60ms);
+            const std::lock_guard lock(record.mutex);
+            EXPECT_LE(record.started.size(), c.mostBegunAhead);
         }
         if (!c.startOrder.empty()) {
             // Let the one worker measure everything it may before it begins.
@@ -229,6 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
              .threads = 8,
              .budget = 50,
              .mostMeasuredAhead = 6,
+             .heldPerResult = 10},
+        // Behind a taker that waits, the results fill their own share: one
+        // worker begins no more once they hold more than it.
+        Case{.name = "HeldResultsHaveAShareOfTheirOwn",
+             .costs = Costs(40, 10),
+             .threads = 1,
+             .takerRunsItems = false,
+             .heldBudget = 25,
+             .mostBegunAhead = 4,
              .heldPerResult = 10},
         Case{.name = "LookAheadBoundedByItems",
              .costs = Costs(40, 0),
