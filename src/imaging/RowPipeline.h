@@ -24,7 +24,7 @@ namespace imaging {
 class RowPipeline : public RgbRowSink {
   public:
     // The rows go on to encoder, which is never used by two threads at once.
-    explicit RowPipeline(RgbRowSink& encoder, std::size_t bandBytes = std::size_t(1) << 20,
+    explicit RowPipeline(RgbRowSink& encoder, std::size_t bandBytes = std::size_t(256) << 10,
                          std::size_t bandsQueued = 4);
 
     // Runs decode (which feeds this sink) and the encoder side by side; returns
