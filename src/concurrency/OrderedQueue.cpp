@@ -319,8 +319,9 @@ void OrderedQueue::take(size_t index, const WaitHook& wait) {
             runItem(lock, index);
             continue;
         }
-        // Waiting, the taker lends a hand with the parts of items in hand.
-        if (runOnePart(lock)) {
+        // Waiting, the taker lends a hand: with any work where it runs items,
+        // else with the parts of items in hand.
+        if (runsItems ? workOnce(lock, true) : runOnePart(lock)) {
             if (wait) {
                 lock.unlock();
                 wait();

@@ -18,8 +18,9 @@
 // - A thread that is free takes on parts of the items in hand before it
 //   begins another item, and so does a taker while it waits.
 // - A taker that may run items runs the one it waits for when no thread has
-//   claimed it; a taker that must stay responsive (a window's thread) runs
-//   only parts, and its wait hook between them. Where no thread could be
+//   claimed it, and other work while a thread has; a taker that must stay
+//   responsive (a window's thread) runs only parts, and its wait hook between
+//   them. Where no thread could be
 //   started at all, every item runs on the taker.
 //
 // What an item makes never depends on the thread that ran it or the order the
