@@ -99,32 +99,32 @@ WINDOW_ADD_SECTION = [
 ]
 
 
-# Measured by hand (the programs beside duzere-cli use one core each, so their figures in the run
-# hold on 2 cores too); keep in step with a new run.
+# From a run with --cores 0,1, which writes its own report; keep in step with a new run.
 TWO_CORES_SECTION = [
     "## On 2 cores",
     "",
-    "duzere-cli again under `taskset -c 0,1` (2 cores as `nproc` counts them, so one thread for the pages "
-    "beside the main one), two runs of each job on the same files on 2026-12-21. img2pdf, mutool convert and "
-    "Pillow use one core whatever the machine has, so the run's figures for them stand; the floor of one "
-    "djpeg | cjpeg per core was run again with 2 at once, and mutool convert again under the same taskset.",
+    "The same comparison under `bench/compare/run.sh --cores 0,1 --reps 1` (every program under "
+    "`taskset -c 0,1`, one run of each job) on 2026-12-21, with the engine of this report. img2pdf, "
+    "mutool convert and Pillow use one core whatever the machine has; the floor of one djpeg | cjpeg per "
+    "core runs 2 at once.",
     "",
-    "| job | duzere-cli on 2 cores | peak MiB | beside | × on 2 cores | × on 15 cores (the run) |",
-    "|---|---:|---:|---|---:|---:|",
-    "| jpeg-pass | 0.09 s | 19 | mutool convert 0.14-0.15 s; img2pdf 0.82 s | 1.6; 9.1 | 1.6; 7.5 |",
-    "| jpeg-pass-300 | 0.18 s | 19 | mutool convert 0.28 s | 1.6 | 0.85 (0.18-0.20 s in runs of "
-    "its own: 1.4-1.6) |",
-    "| jpeg-q90 | 2.66-2.69 s | 125-133 | Pillow 4.37 s; floor, 2 at once 2.50 s | 1.6; 0.93 | 4.2; 0.98 |",
-    "| jpeg-q90-300 | 3.15-3.25 s | 22-23 | Pillow 8.57 s | 2.7 | 13.2 |",
-    "| png-lossless | 8.56-8.95 s | 115 | mutool convert 20.54 s; img2pdf 22.62 s | 2.4; 2.6 | 11.7; 12.9 |",
-    "| png-opaque-lossless | 0.99-1.04 s | 37 | img2pdf 2.88 s | 2.8 | 6.7 |",
-    "| adding 1,000 photos in the window | 8.5-9.0 s | | | | (3.1-3.2 s on 15 cores) |",
+    "| job | duzere-cli | peak MiB | beside | × |",
+    "|---|---:|---:|---|---:|",
+    "| jpeg-pass | 0.058 s | 20 | mutool convert 0.086 s; img2pdf 0.39 s | 1.5; 6.7 |",
+    "| jpeg-pass-150 | 0.053 s | 20 | mutool convert 0.092 s | 1.7 |",
+    "| jpeg-pass-300 | 0.101 s | 20 | mutool convert 0.176 s | 1.7 |",
+    "| jpeg-q90 | 2.42 s | | Pillow 4.92 s; floor, 2 at once 2.32 s | 2.0; 0.96 |",
+    "| jpeg-q90, largest last | 2.63 s | | floor, 2 at once 2.84 s | 1.08 |",
+    "| jpeg-q90-300 | 3.55 s | 41 | Pillow 9.68 s; floor, 2 at once 4.80 s | 2.7; 1.35 |",
+    "| jpeg-q90-scaled50 | 2.60 s | | Pillow 7.39 s | 2.8 |",
+    "| png-lossless | 8.07 s | | mutool convert 21.67 s; img2pdf 25.37 s | 2.7; 3.1 |",
+    "| png-opaque-lossless | 0.69 s | | img2pdf 2.87 s | 4.2 |",
     "",
-    "What shrinks is what the cores do: re-encoding, lossless compression and the previews of a drop run in "
-    "parallel, so their lead over the one-core programs falls with the core count, to 1.6-2.8 times on 2 cores; "
-    "against the floor of one process per core duzere-cli stays level. Pass-through keeps its lead: it is "
-    "bound by copying the files into the PDF, which takes one core on any machine. Peak memory stays below "
-    "every other program's on every job of the table.",
+    "× is the other program's time divided by duzere-cli's. What shrinks is what the cores do: re-encoding, "
+    "lossless compression and the previews of a drop run in parallel, so their lead over the one-core "
+    "programs falls with the core count; against the floor of one process per core duzere-cli stays level. "
+    "Pass-through keeps its lead: it is bound by copying the files into the PDF. Peak memory stays below "
+    "every other program's.",
     "",
 ]
 
