@@ -87,14 +87,15 @@ WINDOW_ADD_SECTION = [
     "| cores (`nproc`) | drop to the last row | window free again | CPU time | of it GUI thread "
     "| longest gap between ticks | 99th percentile |",
     "|---|---|---|---|---|---|---|",
-    "| 15 | 2.8-2.9 s | 3.1-3.2 s | 17 s | 0.4 s | 41-49 ms | 40-41 ms |",
-    "| 2 | 8.2-8.7 s | 8.5-9.0 s | 16-17 s | 1.0-1.1 s | 37-39 ms | 32-33 ms |",
+    "| 15 | 2.0-2.3 s | 2.3-2.6 s | 15-16 s | 0.13-0.16 s | 27-40 ms | 26-27 ms |",
+    "| 2 | 6.0-6.6 s | 6.3-6.8 s | 12-13 s | 0.10-0.13 s | 28-35 ms | 24-25 ms |",
     "",
     "The window is free again 250 ms after the last row, the time the full progress bar stays up. The 24 "
     "progressive JPEGs take about a third of the CPU time (5.3 s): a preview of one reads all its scans. "
     "Before the probes ran whole on their own threads and the window was serviced once a frame rather than "
     "after each file, the same drop took 6.3 s on 15 cores and 13.6 s on 2, and held the GUI thread for up to "
-    "290 ms.",
+    "290 ms; before the probes ran on the ordered queue (largest previews first, headers read once), it took "
+    "3.1-3.2 s and 8.5-9.0 s.",
     "",
 ]
 
