@@ -35,8 +35,6 @@ class PreparationQueue {
     PreparationQueue(size_t itemCount, Work work, Cost cost, int threads, size_t lookahead,
                      int64_t budget, bool responsiveTaker = false);
 
-    // The page of item `index` is prepared and can be taken without waiting.
-    bool isReady(size_t index) { return m_queue.isDone(index); }
     // The page of item `index`; items are taken in order, each once. Waits for
     // a worker that has the page in hand, or prepares it here when none has
     // and the taker is not responsive; wait runs meanwhile, a few

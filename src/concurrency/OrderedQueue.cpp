@@ -297,11 +297,6 @@ bool OrderedQueue::workWaitingOutweighs(size_t item) {
     return m_bytesMeasured > m_items[item].cost.bytes * std::max<int64_t>(threads - 1, 1);
 }
 
-bool OrderedQueue::isDone(size_t index) {
-    const std::lock_guard lock(m_mutex);
-    return index < m_items.size() && m_items[index].state == State::Done;
-}
-
 void OrderedQueue::take(size_t index, const WaitHook& wait) {
     std::unique_lock lock(m_mutex);
     assert(index == m_nextToTake && index < m_items.size());

@@ -94,8 +94,6 @@ class OrderedQueue {
     OrderedQueue(const OrderedQueue&) = delete;
     OrderedQueue& operator=(const OrderedQueue&) = delete;
 
-    // Item `index`, the next in order, has finished and can be taken at once.
-    bool isDone(size_t index);
     // Waits until item `index` has run; items are taken in order, each once.
     // The exception its work threw is thrown here.
     void take(size_t index, const WaitHook& wait = {});
@@ -104,9 +102,6 @@ class OrderedQueue {
     void runAside(const std::function<void()>& work, const WaitHook& wait = {});
     // Begins no more items, then waits for those in hand.
     void finish(const WaitHook& wait = {});
-
-    // The threads started, the taker not counted.
-    size_t workerCount() const { return m_workers.size(); }
 
   private:
     class ItemParts;
@@ -192,7 +187,6 @@ template <typename Result> class OrderedWork {
               },
               std::move(options)) {}
 
-    bool isDone(size_t index) { return m_queue.isDone(index); }
     Result take(size_t index, const WaitHook& wait = {}) {
         m_queue.take(index, wait);
         Result result = std::move(*m_results[index]);
@@ -203,7 +197,6 @@ template <typename Result> class OrderedWork {
         m_queue.runAside(work, wait);
     }
     void finish(const WaitHook& wait = {}) { m_queue.finish(wait); }
-    size_t workerCount() const { return m_queue.workerCount(); }
 
   private:
     const Work m_work;

@@ -146,22 +146,40 @@ int EncodeJpeg(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
 
 namespace {
 
-// A row sink that takes only rows of the size the page was laid out with.
-template <typename Sink> class SizeChecked : public Sink {
-  public:
-    template <typename... Args>
-    explicit SizeChecked(QSize expected, Args&&... args)
-        : Sink(std::forward<Args>(args)...), m_expected(expected) {}
-    bool begin(int width, int height) override {
-        m_sizeDiffers = QSize(width, height) != m_expected;
-        return !m_sizeDiffers && Sink::begin(width, height);
+// Hands the rows of the JPEG file of a bitmap that holds only its header to
+// sink, the decoding and the sink's work overlapping where a second thread is
+// free. The rows must be those of the size the page was laid out with. 0; the
+// statuses of DecodedPixels for a file that cannot be decoded.
+int StreamJpegRows(const ImageBitmap& bitmap, RgbRowSink& sink) {
+    QFile opened;
+    QIODevice* file = bitmap.sourceFile(opened);
+    if (!file) {
+        return IMAGING_PLATFORM_ERROR;
     }
-    bool sizeDiffers() const { return m_sizeDiffers; }
+    class SizeChecked : public RgbRowSink {
+      public:
+        SizeChecked(RgbRowSink& next, QSize expected) : m_next(next), m_expected(expected) {}
+        bool begin(int width, int height) override {
+            m_sizeDiffers = QSize(width, height) != m_expected;
+            return !m_sizeDiffers && m_next.begin(width, height);
+        }
+        void row(int y, const uchar* rgb) override { m_next.row(y, rgb); }
+        bool sizeDiffers() const { return m_sizeDiffers; }
 
-  private:
-    QSize m_expected;
-    bool m_sizeDiffers = false;
-};
+      private:
+        RgbRowSink& m_next;
+        QSize m_expected;
+        bool m_sizeDiffers = false;
+    };
+    SizeChecked checked(sink, QSize(bitmap.width(), bitmap.height()));
+    RowPipeline pipeline(checked);
+    const int status =
+        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(*file, rows); });
+    if (checked.sizeDiffers()) {
+        return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
+    }
+    return status == IMAGING_OK ? IMAGING_OK : DecodeStatus(status);
+}
 
 } // namespace
 
@@ -172,23 +190,9 @@ int ReencodeJpegFile(const ImageBitmap& bitmap, int quality, std::vector<uint8_t
         bitmap.height() > IMAGING_JPEG_MAX_SIDE) {
         return IMAGING_INVALID_PARAMETER;
     }
-    QFile opened;
-    QIODevice* file = bitmap.sourceFile(opened);
-    if (!file) {
-        return IMAGING_PLATFORM_ERROR;
-    }
-    SizeChecked<JpegRowEncoder> encoder(QSize(bitmap.width(), bitmap.height()), quality);
-    // Decoding and encoding overlap where a second thread is free.
-    RowPipeline pipeline(encoder);
-    const int status =
-        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(*file, rows); });
-    if (encoder.sizeDiffers()) {
-        return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
-    }
-    if (status != IMAGING_OK) {
-        return DecodeStatus(status);
-    }
-    return encoder.finish(buffer);
+    JpegRowEncoder encoder(quality);
+    const int status = StreamJpegRows(bitmap, encoder);
+    return status == IMAGING_OK ? encoder.finish(buffer) : status;
 }
 
 int ScaleJpegFile(const ImageBitmap& bitmap, QSize size, QImage& image) {
@@ -197,21 +201,10 @@ int ScaleJpegFile(const ImageBitmap& bitmap, QSize size, QImage& image) {
         size.height() < 1 || size.width() > bitmap.width() || size.height() > bitmap.height()) {
         return IMAGING_INVALID_PARAMETER;
     }
-    QFile opened;
-    QIODevice* file = bitmap.sourceFile(opened);
-    if (!file) {
-        return IMAGING_PLATFORM_ERROR;
-    }
-    SizeChecked<AreaScaler> scaler(QSize(bitmap.width(), bitmap.height()), size);
-    // Decoding and reducing overlap where a second thread is free.
-    RowPipeline pipeline(scaler);
-    const int status =
-        pipeline.run([&file](RgbRowSink& rows) { return DecodeJpegRows(*file, rows); });
-    if (scaler.sizeDiffers()) {
-        return DecodeStatus(IMAGING_UNKNOWN_FORMAT);
-    }
+    AreaScaler scaler(size);
+    const int status = StreamJpegRows(bitmap, scaler);
     if (status != IMAGING_OK) {
-        return DecodeStatus(status);
+        return status;
     }
     image = scaler.result();
     return image.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
