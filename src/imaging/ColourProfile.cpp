@@ -447,7 +447,8 @@ std::string ColourProfileProblem(const std::vector<uint8_t>& profile, int imageC
         return "its colours are neither grey, RGB nor CMYK";
     }
     if (imageComponents != 0 && found != imageComponents) {
-        return "it is for " + std::to_string(found) + " colour components, the image has " +
+        return "it is for " + std::to_string(found) +
+               (found == 1 ? " colour component" : " colour components") + ", the image has " +
                std::to_string(imageComponents);
     }
     components = found;
