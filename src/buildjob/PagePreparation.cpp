@@ -236,16 +236,24 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
 }
 
 // The file's colour profile for a page made of it. Data that is the file
-// itself is searched as it was read; otherwise the file is read up to its
-// pixels. A profile of other components than the data (a grey or CMYK image
-// redrawn as RGB) no longer describes its colours and is dropped without a
-// word: the colours are those of today's pages.
+// itself is searched as it was read, or as it is held for the writer;
+// otherwise the file is read up to its pixels. A profile of other components than the data (a grey
+// or CMYK image redrawn as RGB) no longer describes its colours and is dropped without a word: the
+// colours are those of today's pages.
 void TakeColourProfile(const QString& path, PreparedPage& page) {
     const bool dataIsTheFile = (page.route == PageRoute::JpegAsStored && !page.dataInFile()) ||
                                page.route == PageRoute::PngAsStored;
-    imaging::ColourProfileFinding finding =
-        dataIsTheFile ? imaging::ColourProfileOfFileBytes(page.data.data(), page.data.size())
-                      : imaging::ReadColourProfile(path.toStdString());
+    imaging::ColourProfileFinding finding;
+    if (dataIsTheFile) {
+        finding = imaging::ColourProfileOfFileBytes(page.data.data(), page.data.size());
+    } else {
+#ifdef DUZERE_PDF_POSIX_FILES
+        finding = page.heldFile ? imaging::ReadColourProfile(page.heldFile->descriptor())
+                                : imaging::ReadColourProfile(path.toStdString());
+#else
+        finding = imaging::ReadColourProfile(path.toStdString());
+#endif
+    }
     page.colourProfileProblem = QString::fromStdString(finding.problem);
     const int dataComponents = page.colour == PDF_COLOUR_GREY   ? 1
                                : page.colour == PDF_COLOUR_CMYK ? 4

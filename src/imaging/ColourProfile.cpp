@@ -9,7 +9,9 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace imaging {
@@ -86,6 +88,30 @@ class FileSource : public ByteSource {
     std::vector<uint8_t> m_window = std::vector<uint8_t>(65536);
     uint64_t m_windowStart = 0;
     uint64_t m_windowLength = 0;
+};
+
+// A descriptor read with pread, which leaves its offset to its owner.
+class DescriptorSource : public ByteSource {
+  public:
+    explicit DescriptorSource(int descriptor) : m_descriptor(descriptor) {}
+    bool read(uint64_t offset, size_t count, uint8_t* out) override {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t got =
+                ::pread(m_descriptor, out + done, count - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            done += size_t(got);
+        }
+        return true;
+    }
+
+  private:
+    int m_descriptor;
 };
 
 uint32_t BigEndian32(const uint8_t* bytes) {
@@ -395,6 +421,11 @@ ColourProfileFinding ReadColourProfile(const std::string& path) {
         return {};
     }
     FileSource source(file);
+    return ProfileOf(source);
+}
+
+ColourProfileFinding ReadColourProfile(int descriptor) {
+    DescriptorSource source(descriptor);
     return ProfileOf(source);
 }
 

@@ -30,6 +30,10 @@ struct ColourProfileFinding {
 // read. Other formats, and files that cannot be read, give no profile.
 ColourProfileFinding ReadColourProfile(const std::string& path);
 
+// The same for the image file open at descriptor, read where it is without
+// moving the descriptor's offset.
+ColourProfileFinding ReadColourProfile(int descriptor);
+
 // The same for a whole image file in memory.
 ColourProfileFinding ColourProfileOfFileBytes(const uint8_t* data, size_t size);
 

@@ -72,9 +72,10 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_TRUE(key.lower == NoBound || key.defaultValue >= key.lower) << key.name;
         EXPECT_TRUE(key.upper == NoBound || key.defaultValue <= key.upper) << key.name;
     }
-    // The 44 integers of the first release and the four of the later
-    // features (orientation, transparency, bookmarks, natural order).
-    EXPECT_EQ(integers, 48);
+    // The 44 integers of the first release and the five of the later
+    // features (orientation, transparency, bookmarks, colour profiles,
+    // natural order).
+    EXPECT_EQ(integers, 49);
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
