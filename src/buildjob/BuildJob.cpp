@@ -80,7 +80,7 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 
 // The page's image: through the plain call, unless the data needs what only
 // the extended one takes (a colour other than RGB, RGB components, an
-// orientation, a soft mask); a JPEG that goes in unchanged is copied from the
+// orientation, a soft mask, a colour profile); a JPEG that goes in unchanged is copied from the
 // file it holds open. The pixel size is the data's own, the rectangle the
 // upright one.
 void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
@@ -95,6 +95,10 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
     if (!page.softMask.empty()) {
         extras.softMask = page.softMask.data();
         extras.softMaskLength = static_cast<int64_t>(page.softMask.size());
+    }
+    if (!page.colourProfile.empty()) {
+        extras.colourProfile = page.colourProfile.data();
+        extras.colourProfileLength = static_cast<int64_t>(page.colourProfile.size());
     }
 #ifdef DUZERE_PDF_POSIX_FILES
     if (page.heldFile) {
@@ -186,6 +190,7 @@ PageImageOptions BuildRun::imageOptions() const {
     options.jpegQuality = JpegQualityForSetting(m_settings.JpgQuality);
     options.applyOrientation = m_settings.ApplyOrientation != 0;
     options.transparencyMode = static_cast<int>(m_settings.TransparencyMode);
+    options.colourProfiles = m_settings.ColourProfiles != 0;
     return options;
 }
 
@@ -384,6 +389,9 @@ BuildRun::Exit BuildRun::buildPages() {
             break;
         }
 
+        if (!page.colourProfileProblem.isEmpty()) {
+            LogLibraryMessage(m_context.log, path, page.colourProfileProblem);
+        }
         if (const Exit exit = addPage(item, page); exit != Exit::Finished) {
             return exit;
         }

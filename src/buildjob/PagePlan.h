@@ -21,6 +21,7 @@ struct PageImageOptions {
     int jpegQuality = 90;          // encoder quality, 1..100
     bool applyOrientation = false; // photos are turned upright by their EXIF orientation
     int transparencyMode = 1;      // 1 black, 2 on white, 3 kept as a soft mask
+    bool colourProfiles = false;   // pages keep their files' colour profiles
 };
 
 // Whether an image this wide (upright) is scaled down on its page.

@@ -1,5 +1,6 @@
 #include "buildjob/PagePreparation.h"
 
+#include "imaging/ColourProfile.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageFileReader.h"
@@ -234,6 +235,37 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
     return page.outcome;
 }
 
+// The file's colour profile for a page made of it. Data that is the file
+// itself is searched as it was read, or as it is held for the writer;
+// otherwise the file is read up to its pixels. A profile of other components than the data (a grey
+// or CMYK image redrawn as RGB) no longer describes its colours and is dropped without a word: the
+// colours are those of today's pages.
+void TakeColourProfile(const QString& path, PreparedPage& page) {
+    const bool dataIsTheFile = (page.route == PageRoute::JpegAsStored && !page.dataInFile()) ||
+                               page.route == PageRoute::PngAsStored;
+    imaging::ColourProfileFinding finding;
+    if (dataIsTheFile) {
+        finding = imaging::ColourProfileOfFileBytes(page.data.data(), page.data.size());
+    } else {
+#ifdef DUZERE_PDF_POSIX_FILES
+        finding = page.heldFile ? imaging::ReadColourProfile(page.heldFile->descriptor())
+                                : imaging::ReadColourProfile(path.toStdString());
+#else
+        finding = imaging::ReadColourProfile(path.toStdString());
+#endif
+    }
+    page.colourProfileProblem = QString::fromStdString(finding.problem);
+    const int dataComponents = page.colour == PDF_COLOUR_GREY   ? 1
+                               : page.colour == PDF_COLOUR_CMYK ? 4
+                                                                : 3;
+    if (finding.components == dataComponents) {
+        page.colourProfile = std::move(finding.profile);
+    }
+}
+
+PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
+                             const PageImageOptions& options);
+
 } // namespace
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
@@ -242,6 +274,17 @@ PreparedPage PreparePageImage(const QString& path, const PageImageOptions& optio
 
 PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFile& checked,
                               const PageImageOptions& options) {
+    PreparedPage page = PreparePageData(path, checked, options);
+    if (options.colourProfiles && page.outcome == PreparedOutcome::Ready) {
+        TakeColourProfile(path, page);
+    }
+    return page;
+}
+
+namespace {
+
+PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
+                             const PageImageOptions& options) {
     using namespace imaging;
     PreparedPage page;
     // A folder where the file was is no file: it has gone.
@@ -290,7 +333,7 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
             TakeJpegAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
         if (changed) {
             // Changed since the look above: taken as it is now.
-            return PreparePageImage(path, options);
+            return PreparePageData(path, CheckedImageFile(), options);
         }
         if (outcome != PreparedOutcome::Ready) {
             const int takeStatus = page.imagingStatus;
@@ -400,3 +443,5 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
     }
     return page;
 }
+
+} // namespace

@@ -56,6 +56,10 @@ struct PreparedPage {
     float dataWidth = 0.0f;
     float dataHeight = 0.0f;
     std::vector<uint8_t> softMask; // PNG data of the alpha; empty for none
+    // The ICC profile of the file that the data's colours are in; empty for
+    // none (and for plain sRGB). A profile left out says why, for the log.
+    std::vector<uint8_t> colourProfile;
+    QString colourProfileProblem;
 
     // The data is the whole file at the item's path, held open for the writer.
     bool dataInFile() const {
@@ -67,7 +71,8 @@ struct PreparedPage {
     }
     // The page needs more than the plain image calls take.
     bool needsExtras() const {
-        return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty();
+        return colour != 1 || rgbComponents || orientation != 1 || !softMask.empty() ||
+               !colourProfile.empty();
     }
     QString logNote; // added to the page's log line; empty for none
     // How the page was made: its plan's route, or the route it fell back to

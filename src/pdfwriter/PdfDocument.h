@@ -78,6 +78,18 @@ struct PdfPalette {
     PdfDataBlock data;
 };
 
+// An ICC profile that images' colour spaces are based on, one per distinct
+// content.
+struct PdfColourProfile {
+    int64_t number = 0;
+    int64_t offset = 0;
+    int components = 0; // 1, 3 or 4
+    std::string head;
+    std::string tail;
+    int64_t totalLength = 0;
+    PdfDataBlock data; // in memory, where a later image's profile is matched
+};
+
 struct PdfImage {
     int64_t number = 0;
     int64_t offset = 0;
@@ -104,6 +116,9 @@ struct PdfImage {
     bool rgbComponents = false;
     // The object number of the image's soft mask; 0 for none.
     int64_t softMaskNumber = 0;
+    // The object number of the profile the colour space is based on; 0 for
+    // a device colour space.
+    int64_t colourProfileNumber = 0;
     // This record is another image's soft mask: it follows that image in the
     // list, has no name and no image index, and no page draws it.
     bool isSoftMask = false;
@@ -156,6 +171,7 @@ struct PdfDocument {
     std::vector<std::unique_ptr<PdfPage>> pages;
     std::vector<std::unique_ptr<PdfContent>> contents;
     std::vector<std::unique_ptr<PdfImage>> images;
+    std::vector<std::unique_ptr<PdfColourProfile>> colourProfiles;
     std::vector<PdfXrefEntry> xref;
 
     PdfFixedObject pagesObject;

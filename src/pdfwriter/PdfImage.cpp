@@ -393,12 +393,64 @@ PdfImage* AddImageRecord(const char* operation, const std::string& name, int kin
     return image;
 }
 
-// The record is complete once its data, and the soft mask the extras bring,
-// are taken.
+// The components of a colour space based on a profile, for the image's colour.
+int ProfileComponents(int colour) {
+    switch (colour) {
+    case PDF_COLOUR_GREY:
+        return 1;
+    case PDF_COLOUR_CMYK:
+        return 4;
+    default:
+        return 3;
+    }
+}
+
+// Bases the image's colour space on the profile: the document's copy of the
+// same bytes for the same components, or a new one. Profiles are copied into
+// memory, not spooled, as each later one is compared with them.
+int TakeColourProfile(const char* operation, PdfImage& image, const uint8_t* bytes,
+                      int64_t length) {
+    PdfDocument& doc = ipf_Document();
+    const int components = ProfileComponents(image.colour);
+    for (const std::unique_ptr<PdfColourProfile>& profile : doc.colourProfiles) {
+        if (profile->components == components && profile->data.size == length &&
+            std::memcmp(profile->data.bytes.get(), bytes, static_cast<size_t>(length)) == 0) {
+            image.colourProfileNumber = profile->number;
+            return 0;
+        }
+    }
+    PdfColourProfile* profile = nullptr;
+    if (!ipf_TryAllocate([&] {
+            doc.colourProfiles.push_back(std::make_unique<PdfColourProfile>());
+            profile = doc.colourProfiles.back().get();
+        })) {
+        return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, PDF_SITE_IMAGE_COLOUR_PROFILE);
+    }
+    profile->data = ipf_AllocateBlock(length);
+    if (!profile->data.bytes) {
+        doc.colourProfiles.pop_back();
+        return ipf_SetError(PDF_ERROR_OUT_OF_MEMORY, operation, PDF_SITE_IMAGE_COLOUR_PROFILE);
+    }
+    std::memcpy(profile->data.bytes.get(), bytes, static_cast<size_t>(length));
+    profile->components = components;
+    profile->number = ipf_NextObjectNumber();
+    image.colourProfileNumber = profile->number;
+    return 0;
+}
+
+// The record is complete once its data, and the soft mask and colour profile
+// the extras bring, are taken.
 int CompleteImage(const char* operation, PdfImage& image, const PdfImageExtras* extras) {
     image.dataLength = image.data.size;
     if (extras != nullptr && extras->softMask != nullptr) {
         if (int code = TakeSoftMask(operation, image, extras->softMask, extras->softMaskLength);
+            code != 0) {
+            return code;
+        }
+    }
+    if (extras != nullptr && extras->colourProfile != nullptr && extras->colourProfileLength > 0) {
+        if (int code = TakeColourProfile(operation, image, extras->colourProfile,
+                                         extras->colourProfileLength);
             code != 0) {
             return code;
         }
@@ -550,17 +602,26 @@ int pdf_ImageFromHeldFileEx(const std::string& name, int kind, int colour,
 
 #endif
 
+std::string ipf_ColourSpace(const PdfImage& image, const char* deviceSpace) {
+    if (image.colourProfileNumber == 0) {
+        return deviceSpace;
+    }
+    return "[/ICCBased " + std::to_string(image.colourProfileNumber) + " 0 R]";
+}
+
 std::string ipf_JpegImageEntries(const PdfImage& image) {
     std::string text;
     if (image.colour == PDF_COLOUR_GREY) {
-        text = "/ColorSpace /DeviceGray\n/BitsPerComponent 8\n";
+        text = "/ColorSpace " + ipf_ColourSpace(image, "/DeviceGray") + "\n/BitsPerComponent 8\n";
     } else if (image.colour == PDF_COLOUR_CMYK) {
-        text = "/ColorSpace /DeviceCMYK\n/BitsPerComponent 8\n";
+        text = "/ColorSpace " + ipf_ColourSpace(image, "/DeviceCMYK") + "\n/BitsPerComponent 8\n";
+        // The decode array maps the stored samples to the components of the
+        // colour space, whatever that space is based on.
         if (image.invertedInks) {
             text += "/Decode [1 0 1 0 1 0 1 0]\n";
         }
     } else {
-        text = "/ColorSpace /DeviceRGB\n/BitsPerComponent 8\n";
+        text = "/ColorSpace " + ipf_ColourSpace(image, "/DeviceRGB") + "\n/BitsPerComponent 8\n";
     }
     text += "/Filter /DCTDecode\n";
     // Without it, readers take three components without Adobe's marker for

@@ -105,13 +105,14 @@ std::string ImageHead(const PdfImage& image) {
     } else {
         int colours = 1;
         if (image.colour == PDF_COLOUR_RGB) {
-            text += "/ColorSpace /DeviceRGB\n";
+            text += "/ColorSpace " + ipf_ColourSpace(image, "/DeviceRGB") + "\n";
             colours = 3;
         } else if (image.colour == PDF_COLOUR_INDEXED) {
-            text += "/ColorSpace [/Indexed /DeviceRGB " + Str(image.palette->highestIndex) + " " +
-                    Reference(image.palette->number) + "]\n";
+            text += "/ColorSpace [/Indexed " + ipf_ColourSpace(image, "/DeviceRGB") + " " +
+                    Str(image.palette->highestIndex) + " " + Reference(image.palette->number) +
+                    "]\n";
         } else {
-            text += "/ColorSpace /DeviceGray\n";
+            text += "/ColorSpace " + ipf_ColourSpace(image, "/DeviceGray") + "\n";
         }
         text += "/BitsPerComponent 8\n/Filter /FlateDecode\n/DecodeParms <</Predictor 15 /Colors " +
                 Str(colours) + " /BitsPerComponent 8 /Columns " + columns + ">>\n";
@@ -122,6 +123,15 @@ std::string ImageHead(const PdfImage& image) {
 }
 
 constexpr std::string_view kStreamTail = "\nendstream\nendobj\n";
+
+std::string ColourProfileHead(const PdfColourProfile& profile) {
+    const char* alternate = profile.components == 1   ? "/DeviceGray"
+                            : profile.components == 4 ? "/DeviceCMYK"
+                                                      : "/DeviceRGB";
+    return ObjectStart(profile.number) + "<<\n" + "/N " + Str(profile.components) + "\n" +
+           "/Alternate " + alternate + "\n" + "/Length " + Str(profile.data.size) + ">>\n" +
+           "stream\n";
+}
 
 std::string InfoText(const PdfDocument& doc) {
     std::string text =
@@ -254,6 +264,14 @@ int ipf_LinkDataStructure() {
                 palette.offset = layout.place(palette.number, palette.totalLength);
             }
         }
+        // The profiles follow all images, as any of them may share one.
+        for (auto& profile : doc.colourProfiles) {
+            profile->head = ColourProfileHead(*profile);
+            profile->tail = kStreamTail;
+            profile->totalLength = static_cast<int64_t>(profile->head.size()) + profile->data.size +
+                                   static_cast<int64_t>(profile->tail.size());
+            profile->offset = layout.place(profile->number, profile->totalLength);
+        }
         ipf_BuildOutlineObjects(doc);
         for (PdfNumberedObject& outline : doc.outlineObjects) {
             outline.object.offset =
@@ -353,6 +371,10 @@ int ipf_SavePdfToFile(PdfOutputFile& file) {
             PdfPalette& palette = *image.palette;
             code = ipf_WriteStreamObject(file, palette.head, palette.data, palette.tail);
         }
+    }
+    for (size_t i = 0; code == 0 && i < doc.colourProfiles.size(); ++i) {
+        PdfColourProfile& profile = *doc.colourProfiles[i];
+        code = ipf_WriteStreamObject(file, profile.head, profile.data, profile.tail);
     }
     for (size_t i = 0; code == 0 && i < doc.outlineObjects.size(); ++i) {
         code = ipf_WriteText(file, doc.outlineObjects[i].object.text);

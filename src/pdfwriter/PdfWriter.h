@@ -54,6 +54,12 @@ struct PdfImageExtras {
     // mask (0 transparent, 255 opaque); none when null.
     const uint8_t* softMask = nullptr;
     int64_t softMaskLength = 0;
+    // An ICC profile of as many components as the data's colour has (grey 1,
+    // RGB and palette entries 3, CMYK 4): the image's colour space is then
+    // based on it. Images whose profiles have the same bytes share one copy.
+    // None when null; the writer does not read it.
+    const uint8_t* colourProfile = nullptr;
+    int64_t colourProfileLength = 0;
 };
 
 // Error codes.
@@ -96,7 +102,8 @@ int pdf_ImageFromFile(const std::string& name, int kind, int colour, const std::
 // data does. Beyond pdf_ImageFromMem's failures: code 2 for PNG data declared
 // CMYK (site 1352) or an orientation outside 1..8 (site 1356); code 5 for a
 // soft mask that is not 8-bit greyscale PNG data (site 1410); code 1 when
-// memory for the soft mask fails (site 1411).
+// memory for the soft mask (site 1411) or the colour profile (site 1412)
+// fails.
 int pdf_ImageFromMemEx(const std::string& name, int kind, int colour, const uint8_t* data,
                        int64_t dataLength, float pixelWidth, float pixelHeight, float x, float y,
                        float width, float height, const PdfImageExtras& extras);

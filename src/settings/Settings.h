@@ -32,6 +32,8 @@ struct Settings {
     // The PDF gets an outline with one entry per page, titled with the file
     // name.
     int64_t Bookmarks = 0;
+    // Images keep the colour profile they embed, unless it is plain sRGB.
+    int64_t ColourProfiles = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

@@ -860,6 +860,7 @@ SaveTitle              0..1     0        0
 ApplyOrientation       0..1     1        1
 TransparencyMode       1..3     3        3
 Bookmarks              0..1     0        0
+ColourProfiles         0..1     1        1
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1050,7 +1051,7 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         ASSERT_FALSE(CopyE2eFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
     const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0", "TransparencyMode=1",
-                                   "Bookmarks=0"};
+                                   "Bookmarks=0", "ColourProfiles=0"};
     const struct {
         const char* name;
         QStringList settings;
@@ -1340,4 +1341,121 @@ TEST_F(CliTest, NamesAreBytesOfUtf8WithOnlySlashesBetweenFolders) {
     EXPECT_EQ(header.exitCode, 0) << header.err.toStdString();
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains("back\\slash.png")) << text.toStdString();
+}
+
+namespace {
+
+// Photos in ProPhoto RGB (their sRGB colours some 20 levels from the
+// numbers they store), made by Pillow, and Pillow's conversion of each to
+// sRGB as PPM beside it ("NAME.srgb.ppm"); a JPEG whose profile lacks a part.
+constexpr char kWideGamutPhotos[] = R"(
+import io, sys
+from PIL import Image, ImageCms
+folder = sys.argv[1]
+romm = open("/usr/share/color/icc/ghostscript/rommrgb.icc", "rb").read()
+image = Image.new("RGB", (64, 48))
+# Colours that sRGB holds too, which every reader converts alike.
+image.putdata([(90 + x, 130 - y, 100 + (x + y) // 2) for y in range(48) for x in range(64)])
+for name, options in (("wide.jpg", {"quality": 95}), ("wide.png", {})):
+    image.save(f"{folder}/{name}", icc_profile=romm, **options)
+    stored = Image.open(f"{folder}/{name}").convert("RGB")
+    srgb = ImageCms.profileToProfile(stored, ImageCms.ImageCmsProfile(io.BytesIO(romm)),
+                                     ImageCms.createProfile("sRGB"))
+    srgb.save(f"{folder}/{name}.srgb.ppm")
+data = open(f"{folder}/wide.jpg", "rb").read()
+part = b"ICC_PROFILE\0\x01\x01"
+broken = data.replace(part, b"ICC_PROFILE\0\x01\x02")
+open(f"{folder}/broken.jpg", "wb").write(broken)
+)";
+
+// The mean difference of all components of two images of one size; 255 when
+// the sizes differ.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 255;
+    }
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+} // namespace
+
+TEST_F(CliTest, WideGamutPhotosKeepTheirColours) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    const QString folder = Path("in");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", kWideGamutPhotos, folder});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QString jpeg = folder + "/wide.jpg";
+    const QString png = folder + "/wide.png";
+    const struct {
+        const char* name;
+        QStringList settings;
+    } modes[] = {
+        {"passed through", {"JpgNoRecompression=1"}},
+        {"lossless", {"JpgCompression=0"}},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        QStringList arguments{"-f", "--set", "SortAfterDrop=0"};
+        for (const QString& setting : mode.settings) {
+            arguments << "--set" << setting;
+        }
+        const CliResult result = Run(arguments + QStringList{"-o", pdf, jpeg, png});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        const QByteArray bytes = ReadFile(pdf);
+        // One profile, which both pages' colour spaces name.
+        EXPECT_EQ(bytes.count("/ICCBased "), 2);
+        EXPECT_EQ(bytes.count("/Alternate /DeviceRGB"), 1);
+        if (mode.settings.contains("JpgNoRecompression=1")) {
+            EXPECT_TRUE(ImageObjects(bytes).front().data == ReadFile(jpeg));
+        }
+        for (int page = 1; page <= 2; ++page) {
+            const QString source = page == 1 ? jpeg : png;
+            const QImage expected(source + ".srgb.ppm");
+            // By pdftoppm, which converts colours by their profiles.
+            const QImage rendered = RenderPage(pdf, page);
+            EXPECT_LE(MeanDifference(rendered, expected), 3.0) << source.toStdString();
+        }
+    }
+    // Without the setting, the colours are taken as sRGB, as they always were:
+    // far from what the photo holds.
+    const CliResult off =
+        Run({"-f", "--set", "ColourProfiles=0", "--set", "JpgNoRecompression=1", "-o", pdf, jpeg});
+    ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+    EXPECT_FALSE(ReadFile(pdf).contains("/ICCBased"));
+    EXPECT_GT(MeanDifference(RenderPage(pdf, 1), QImage(jpeg + ".srgb.ppm")), 10.0);
+}
+
+TEST_F(CliTest, ABrokenProfileIsLeftOutWithAWarningNamingTheFile) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    const QString folder = Path("in");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", kWideGamutPhotos, folder});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QString broken = folder + "/broken.jpg";
+    for (const char* mode : {"JpgNoRecompression=1", "JpgNoRecompression=0"}) {
+        SCOPED_TRACE(mode);
+        const CliResult result = Run({"-f", "--set", mode, "-o", pdf, broken});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        EXPECT_FALSE(ReadFile(pdf).contains("/ICCBased"));
+        const QStringList warnings = LogLines(pdf + ".log").filter("[WRN]");
+        EXPECT_EQ(warnings, QStringList{"[WRN] " + broken +
+                                        ": the colour profile is left out: its parts are "
+                                        "missing or repeated"});
+    }
 }

@@ -506,6 +506,54 @@ def settings_corpus():
                "LastDirectory = /no/such/folder/\r\nLastDirectory = ../..\r\n")
 
 
+ICC = Path("/usr/share/color/icc/ghostscript")
+
+
+def icc_parts(profile, count, order=None):
+    size = -(-len(profile) // count)
+    parts = [segment(0xE2, b"ICC_PROFILE\0" + bytes([n + 1, count]) + profile[n * size:(n + 1) * size])
+             for n in range(count)]
+    return b"".join(parts[n] for n in (order or range(count)))
+
+
+def colour_profile_corpus():
+    fuzzer = "colour_profile_fuzzer"
+    romm = (ICC / "rommrgb.icc").read_bytes()
+    grey = (ICC / "sgray.icc").read_bytes()
+    jpeg = fixture("jpeg-baseline.jpg")
+    with_parts = lambda parts: jpeg[:2] + parts + jpeg[2:]
+    write(fuzzer, "profile-rgb.icc", romm)
+    write(fuzzer, "profile-grey.icc", grey)
+    write(fuzzer, "profile-tags-beyond.icc", romm[:128] + struct.pack(">I", 0x7FFFFFFF) + romm[132:])
+    write(fuzzer, "jpeg-one-part.jpg", with_parts(icc_parts(romm, 1)))
+    write(fuzzer, "jpeg-parts-out-of-order.jpg", with_parts(icc_parts(romm, 3, [2, 0, 1])))
+    write(fuzzer, "jpeg-part-missing.jpg", with_parts(icc_parts(romm, 3, [0, 2])))
+    write(fuzzer, "jpeg-part-repeated.jpg", with_parts(icc_parts(romm, 2, [0, 0, 1])))
+    write(fuzzer, "jpeg-grey-profile.jpg", with_parts(icc_parts(grey, 1)))
+    write(fuzzer, "jpeg-cut-in-a-part.jpg", with_parts(icc_parts(romm, 2))[:400])
+    write(fuzzer, "jpeg-fill-bytes.jpg", jpeg[:2] + b"\xff" * 64 + icc_parts(romm, 1)[1:] + jpeg[2:])
+    ihdr_end = 8 + 25
+    iccp = lambda name, data: chunk(b"iCCP", name + b"\0\0" + data)
+    rgb_png = png(4, 2, [chunk(b"IDAT", rgb_rows(4, 2))])
+    write(fuzzer, "png-iccp.png", rgb_png[:ihdr_end] + iccp(b"icc", zlib.compress(romm)) +
+          rgb_png[ihdr_end:])
+    write(fuzzer, "png-iccp-not-zlib.png", rgb_png[:ihdr_end] + iccp(b"icc", b"not zlib") +
+          rgb_png[ihdr_end:])
+    write(fuzzer, "png-iccp-cut.png", rgb_png[:ihdr_end] + iccp(b"icc", zlib.compress(romm)[:100]) +
+          rgb_png[ihdr_end:])
+    write(fuzzer, "png-iccp-no-name-end.png", rgb_png[:ihdr_end] + chunk(b"iCCP", b"n" * 90) +
+          rgb_png[ihdr_end:])
+    write(fuzzer, "png-iccp-inflates-large.png", rgb_png[:ihdr_end] +
+          iccp(b"icc", zlib.compress(bytes(5 * 1024 * 1024), 9)) + rgb_png[ihdr_end:])
+    directory = lambda count, offset: (b"II*\0" + le32(8) + le16(2) +
+                                       le16(262) + le16(3) + le32(1) + le32(2) +
+                                       le16(34675) + le16(7) + le32(count) + le32(offset) + le32(0))
+    write(fuzzer, "tiff-tag.tif", directory(len(romm), 38) + romm)
+    write(fuzzer, "tiff-tag-past-end.tif", directory(len(romm) * 4, 38) + romm)
+    write(fuzzer, "tiff-tag-inline.tif", directory(4, 0x70736361))
+    write(fuzzer, "tiff-directory-past-end.tif", b"II*\0" + le32(0xFFFFFFF0))
+
+
 if __name__ == "__main__":
     shutil.rmtree(CORPUS, ignore_errors=True)
     image_file_corpus()
@@ -517,3 +565,4 @@ if __name__ == "__main__":
     image_header_corpus()
     jpeg_reencode_corpus()
     page_preparation_corpus()
+    colour_profile_corpus()

@@ -183,6 +183,11 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     m_keepAspect =
         add(new QCheckBox(QStringLiteral(" Keep original image aspect ratio")), "keepAspectCheck");
     m_bindings.bind(m_keepAspect, &Settings::KeepAspect);
+    auto* colourProfiles = add(new QCheckBox(QStringLiteral(" Keep the colour profiles of images")),
+                               "colourProfilesCheck");
+    colourProfiles->setToolTip(QStringLiteral(
+        "Photos in a wide colour space (Adobe RGB, ProPhoto) keep their colours in the PDF"));
+    m_bindings.bind(colourProfiles, &Settings::ColourProfiles);
 
     auto* outputLayout = new QGridLayout(output);
     outputLayout->setColumnStretch(1, 1);
@@ -199,7 +204,8 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->setRowMinimumHeight(6, kSectionGap);
     outputLayout->addWidget(m_enlargeToFit, 7, 0, 1, 2);
     outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
-    outputLayout->setRowStretch(9, 1);
+    outputLayout->addWidget(colourProfiles, 9, 0, 1, 2);
+    outputLayout->setRowStretch(10, 1);
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);

@@ -95,6 +95,7 @@ Settings UnusualSettings() {
     s.ApplyOrientation = 0;
     s.TransparencyMode = 1;
     s.Bookmarks = 1;
+    s.ColourProfiles = 0;
     s.NaturalSort = 0;
     return s;
 }
@@ -705,6 +706,7 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("photos upright", "defaults", "applyOrientationCheck", false, "ApplyOrientation", i(0));
     row("photos as stored", "unusual", "applyOrientationCheck", true, "ApplyOrientation", i(1));
     row("bookmarks", "defaults", "bookmarksCheck", true, "Bookmarks", i(1));
+    row("colour profiles", "defaults", "colourProfilesCheck", false, "ColourProfiles", i(0));
     row("natural sort", "defaults", "naturalSortCheck", false, "NaturalSort", i(0));
     // Track bars: the input is the position.
     row("quality", "defaults", "jpgQualitySlider", 3, "JpgQuality", i(3));
@@ -986,7 +988,7 @@ void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
                                                  "applyOrientationCheck", "portraitOption",
                                                  "paperFormatList",       "pdfStartupList",
                                                  "transparencyModeList",  "enlargeToFitCheck",
-                                                 "keepAspectCheck"};
+                                                 "keepAspectCheck",       "colourProfilesCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
