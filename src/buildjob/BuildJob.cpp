@@ -186,6 +186,7 @@ PageImageOptions BuildRun::imageOptions() const {
     options.jpegQuality = JpegQualityForSetting(m_settings.JpgQuality);
     options.applyOrientation = m_settings.ApplyOrientation != 0;
     options.transparencyMode = static_cast<int>(m_settings.TransparencyMode);
+    options.keepSmallerJpeg = m_settings.KeepSmallerJpeg != 0;
     return options;
 }
 

@@ -234,6 +234,37 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
     return page.outcome;
 }
 
+// A JPEG re-encoded at its own size and turn whose data came out larger than
+// its file goes in as it is stored instead, taken as the pass-through takes
+// it. False, the page left as re-encoded, when the file cannot go in so (or
+// is no smaller any more); changed as for TakeJpegAsStored.
+bool KeptSmallerAsStored(const QString& path, const PageImageOptions& options,
+                         const imaging::CheckedImageFile* checked, PreparedPage& page,
+                         bool& changed) {
+    changed = false;
+    if (page.data.size() <= static_cast<uint64_t>(std::max<int64_t>(page.sourceSize, 0))) {
+        return false;
+    }
+    PreparedPage stored;
+    stored.sourceSize = page.sourceSize;
+    stored.route = page.route;
+    if (TakeJpegAsStored(path, options, checked, stored, changed) != PreparedOutcome::Ready) {
+        return false;
+    }
+    int64_t storedSize = static_cast<int64_t>(stored.data.size());
+#ifdef DUZERE_PDF_POSIX_FILES
+    if (stored.dataInFile()) {
+        storedSize = stored.sourceState.size;
+    }
+#endif
+    if (storedSize >= static_cast<int64_t>(page.data.size())) {
+        return false;
+    }
+    stored.logNote = QString::fromLatin1(kKeptSmallerJpegNote);
+    page = std::move(stored);
+    return true;
+}
+
 } // namespace
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
@@ -309,11 +340,12 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
         // The rest of the file rules out what its header allowed.
         page.route = PageRoute::RedrawnLossless;
         break;
-    case PageRoute::JpegRowByRow:
+    case PageRoute::JpegRowByRow: {
         // The bytes of the whole-image way below, without the memory of the
         // image.
         page.kind = PDF_IMAGE_JPEG;
         status = ReencodeJpegFile(bitmap, options.jpegQuality, page.data);
+        const bool storable = bitmap.isJpegStorable();
         bitmap.release();
         if (status == IMAGING_PLATFORM_ERROR) {
             return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
@@ -322,7 +354,16 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
             return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
         }
         MarkReady(page, pageWidth, pageHeight);
+        if (options.keepSmallerJpeg && storable) {
+            bool changed = false;
+            KeptSmallerAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
+            if (changed) {
+                // Changed since the look above: taken as it is now.
+                return PreparePageImage(path, options);
+            }
+        }
         return page;
+    }
     case PageRoute::JpegScaledRowByRow: {
         // The pixels of the whole-image way below, without the full-size
         // image.

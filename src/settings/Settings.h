@@ -32,6 +32,9 @@ struct Settings {
     // The PDF gets an outline with one entry per page, titled with the file
     // name.
     int64_t Bookmarks = 0;
+    // A JPEG re-encoded at its own size and turn that comes out larger than
+    // its file goes in as it is stored.
+    int64_t KeepSmallerJpeg = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;
