@@ -183,6 +183,12 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     m_keepAspect =
         add(new QCheckBox(QStringLiteral(" Keep original image aspect ratio")), "keepAspectCheck");
     m_bindings.bind(m_keepAspect, &Settings::KeepAspect);
+    auto* keepSmallerJpeg =
+        add(new QCheckBox(QStringLiteral(" Keep a JPG as stored if it is smaller")),
+            "keepSmallerJpegCheck");
+    keepSmallerJpeg->setToolTip(
+        QStringLiteral("A JPG file that would grow when it is compressed again goes in unchanged"));
+    m_bindings.bind(keepSmallerJpeg, &Settings::KeepSmallerJpeg);
 
     auto* outputLayout = new QGridLayout(output);
     outputLayout->setColumnStretch(1, 1);
@@ -199,7 +205,8 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->setRowMinimumHeight(6, kSectionGap);
     outputLayout->addWidget(m_enlargeToFit, 7, 0, 1, 2);
     outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
-    outputLayout->setRowStretch(9, 1);
+    outputLayout->addWidget(keepSmallerJpeg, 9, 0, 1, 2);
+    outputLayout->setRowStretch(10, 1);
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);
