@@ -398,6 +398,8 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
         return Outcome(std::move(page), PreparedOutcome::ImagingError, IMAGING_OUT_OF_MEMORY);
     }
 
+    // A grey PNG with alpha stays grey, whatever the mode makes of its alpha.
+    const bool grey = IsGreyWithAlpha(bitmap);
     QImage alpha;
     status = RedrawImageOnPaper(bitmap, options.transparencyMode, alpha);
     if (status == IMAGING_OK && orientation != 1) {
@@ -421,7 +423,12 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
         }
     }
 
-    if (!png) {
+    status = grey ? EncodeGreyPage(bitmap, png ? 0 : options.jpegQuality, page.data)
+                  : IMAGING_INVALID_PARAMETER;
+    if (status != IMAGING_INVALID_PARAMETER) {
+        page.kind = png ? PDF_IMAGE_PNG : PDF_IMAGE_JPEG;
+        page.colour = PDF_COLOUR_GREY;
+    } else if (!png) {
         page.kind = PDF_IMAGE_JPEG;
         status = EncodeJpeg(bitmap, options.jpegQuality, page.data);
     } else {
