@@ -1255,6 +1255,17 @@ TEST_F(CliTest, GreyPngWithAlphaStaysGreyInEveryTransparencyMode) {
             }
         }
     }
+    // Scaled, the pixels stay grey too.
+    for (const char* mode : {"TransparencyMode=1", "TransparencyMode=3"}) {
+        SCOPED_TRACE(mode);
+        const CliResult result =
+            Run({"-f", "--set", mode, "--set", "ImageScaling=50", "-o", pdf, folder});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        for (const PdfImageObject& image : ImageObjects(ReadFile(pdf))) {
+            EXPECT_TRUE(image.dictionary.contains("/ColorSpace /DeviceGray"))
+                << image.dictionary.toStdString();
+        }
+    }
 }
 
 } // namespace
