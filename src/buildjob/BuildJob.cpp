@@ -191,6 +191,7 @@ PageImageOptions BuildRun::imageOptions() const {
     options.applyOrientation = m_settings.ApplyOrientation != 0;
     options.transparencyMode = static_cast<int>(m_settings.TransparencyMode);
     options.colourProfiles = m_settings.ColourProfiles != 0;
+    options.keepSmallerJpeg = m_settings.KeepSmallerJpeg != 0;
     return options;
 }
 

@@ -22,6 +22,9 @@ struct PageImageOptions {
     bool applyOrientation = false; // photos are turned upright by their EXIF orientation
     int transparencyMode = 1;      // 1 black, 2 on white, 3 kept as a soft mask
     bool colourProfiles = false;   // pages keep their files' colour profiles
+    // A JPEG re-encoded at its own size and turn goes in as it is stored when
+    // that is smaller than its re-encoded data.
+    bool keepSmallerJpeg = false;
 };
 
 // Whether an image this wide (upright) is scaled down on its page.

@@ -266,6 +266,37 @@ void TakeColourProfile(const QString& path, PreparedPage& page) {
 PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
                              const PageImageOptions& options);
 
+// A JPEG re-encoded at its own size and turn whose data came out larger than
+// its file goes in as it is stored instead, taken as the pass-through takes
+// it. False, the page left as re-encoded, when the file cannot go in so (or
+// is no smaller any more); changed as for TakeJpegAsStored.
+bool KeptSmallerAsStored(const QString& path, const PageImageOptions& options,
+                         const imaging::CheckedImageFile* checked, PreparedPage& page,
+                         bool& changed) {
+    changed = false;
+    if (page.data.size() <= static_cast<uint64_t>(std::max<int64_t>(page.sourceSize, 0))) {
+        return false;
+    }
+    PreparedPage stored;
+    stored.sourceSize = page.sourceSize;
+    stored.route = page.route;
+    if (TakeJpegAsStored(path, options, checked, stored, changed) != PreparedOutcome::Ready) {
+        return false;
+    }
+    int64_t storedSize = static_cast<int64_t>(stored.data.size());
+#ifdef DUZERE_PDF_POSIX_FILES
+    if (stored.dataInFile()) {
+        storedSize = stored.sourceState.size;
+    }
+#endif
+    if (storedSize >= static_cast<int64_t>(page.data.size())) {
+        return false;
+    }
+    stored.logNote = QString::fromLatin1(kKeptSmallerJpegNote);
+    page = std::move(stored);
+    return true;
+}
+
 } // namespace
 
 PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
@@ -352,11 +383,12 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
         // The rest of the file rules out what its header allowed.
         page.route = PageRoute::RedrawnLossless;
         break;
-    case PageRoute::JpegRowByRow:
+    case PageRoute::JpegRowByRow: {
         // The bytes of the whole-image way below, without the memory of the
         // image.
         page.kind = PDF_IMAGE_JPEG;
         status = ReencodeJpegFile(bitmap, options.jpegQuality, page.data);
+        const bool storable = bitmap.isJpegStorable();
         bitmap.release();
         if (status == IMAGING_PLATFORM_ERROR) {
             return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
@@ -365,7 +397,16 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
         }
         MarkReady(page, pageWidth, pageHeight);
+        if (options.keepSmallerJpeg && storable) {
+            bool changed = false;
+            KeptSmallerAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
+            if (changed) {
+                // Changed since the look above: taken as it is now.
+                return PreparePageImage(path, options);
+            }
+        }
         return page;
+    }
     case PageRoute::JpegScaledRowByRow: {
         // The pixels of the whole-image way below, without the full-size
         // image.
@@ -400,6 +441,8 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
         return Outcome(std::move(page), PreparedOutcome::ImagingError, IMAGING_OUT_OF_MEMORY);
     }
 
+    // A grey PNG with alpha stays grey, whatever the mode makes of its alpha.
+    const bool grey = IsGreyWithAlpha(bitmap);
     QImage alpha;
     status = RedrawImageOnPaper(bitmap, options.transparencyMode, alpha);
     if (status == IMAGING_OK && orientation != 1) {
@@ -423,7 +466,12 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
         }
     }
 
-    if (!png) {
+    status = grey ? EncodeGreyPage(bitmap, png ? 0 : options.jpegQuality, page.data)
+                  : IMAGING_INVALID_PARAMETER;
+    if (status != IMAGING_INVALID_PARAMETER) {
+        page.kind = png ? PDF_IMAGE_PNG : PDF_IMAGE_JPEG;
+        page.colour = PDF_COLOUR_GREY;
+    } else if (!png) {
         page.kind = PDF_IMAGE_JPEG;
         status = EncodeJpeg(bitmap, options.jpegQuality, page.data);
     } else {

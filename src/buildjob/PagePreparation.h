@@ -27,6 +27,10 @@ enum class PreparedOutcome {
 // be that large.
 inline constexpr char kTooLargeForJpegNote[] = "stored as PNG, too large for JPG";
 
+// The note of the log line of a JPEG that went in as it is stored because its
+// re-encoded data came out larger than the file (KeepSmallerJpeg).
+inline constexpr char kKeptSmallerJpegNote[] = "kept as stored, smaller than re-encoded";
+
 struct PreparedPage {
     PreparedOutcome outcome = PreparedOutcome::Missing;
     int imagingStatus = 0; // for ImagingError

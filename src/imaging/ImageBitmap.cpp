@@ -24,6 +24,7 @@ ImageBitmap& ImageBitmap::operator=(ImageBitmap&& other) noexcept {
         m_jpegInvertedInks = std::exchange(other.m_jpegInvertedInks, false);
         m_jpegRgbComponents = std::exchange(other.m_jpegRgbComponents, false);
         m_pngStorable = std::exchange(other.m_pngStorable, false);
+        m_pngGrey = std::exchange(other.m_pngGrey, false);
         m_path = std::exchange(other.m_path, QString());
         m_file = std::move(other.m_file);
         m_image = std::exchange(other.m_image, QImage());
@@ -39,8 +40,17 @@ ImageBitmap ImageBitmap::fromImage(QImage image) {
     bitmap.m_format = ImageFormat::Memory;
     bitmap.m_width = image.width();
     bitmap.m_height = image.height();
-    bitmap.m_pixelFormat =
-        image.format() == QImage::Format_RGB888 ? PixelFormat::Rgb24 : PixelFormat::Unknown;
+    switch (image.format()) {
+    case QImage::Format_RGB888:
+        bitmap.m_pixelFormat = PixelFormat::Rgb24;
+        break;
+    case QImage::Format_Grayscale8:
+        bitmap.m_pixelFormat = PixelFormat::Grey8;
+        break;
+    default:
+        bitmap.m_pixelFormat = PixelFormat::Unknown;
+        break;
+    }
     bitmap.m_image = std::move(image);
     return bitmap;
 }
@@ -57,6 +67,7 @@ ImageBitmap ImageBitmap::fromHeader(const QString& path, const ImageHeader& head
     bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
     bitmap.m_jpegRgbComponents = header.jpegRgbComponents;
     bitmap.m_pngStorable = header.pngStorable;
+    bitmap.m_pngGrey = header.pngGrey;
     bitmap.m_path = path;
     bitmap.m_file = std::move(file);
     return bitmap;

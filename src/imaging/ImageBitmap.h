@@ -60,7 +60,8 @@ class ImageBitmap {
     ImageBitmap& operator=(const ImageBitmap&) = delete;
     ~ImageBitmap() = default;
 
-    // An in-memory bitmap holding the image (Format_RGB888 expected).
+    // An in-memory bitmap holding the image (Format_RGB888 expected, or
+    // Format_Grayscale8 for a grey page).
     static ImageBitmap fromImage(QImage image);
     // The image whose header was read from the file at path, undecoded. Its
     // pixels are read from file when one is given (the open file the header
@@ -86,6 +87,8 @@ class ImageBitmap {
     bool hasRgbComponents() const { return m_jpegRgbComponents; }
     // A PNG whose header lets its compressed pixels go into a PDF as stored.
     bool isPngStorable() const { return m_format == ImageFormat::Png && m_pngStorable; }
+    // A PNG of grey samples, with alpha or without: its pixels are grey.
+    bool isPngGrey() const { return m_format == ImageFormat::Png && m_pngGrey; }
     // The EXIF orientation of the file, 1 to 8 (ExifOrientation.h); 1 for a
     // file without one and for a bitmap made in memory.
     int orientation() const { return m_orientation; }
@@ -120,6 +123,7 @@ class ImageBitmap {
     bool m_jpegInvertedInks = false;
     bool m_jpegRgbComponents = false;
     bool m_pngStorable = false;
+    bool m_pngGrey = false;
     QString m_path;
     std::unique_ptr<QFile> m_file;
     QImage m_image;

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <climits>
 #include <mutex>
+#include <optional>
 
 namespace imaging {
 
@@ -130,11 +131,14 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     }
     CountHeaderRead();
     bool pngStorable = false;
+    bool pngGrey = false;
     if (format == ImageFormat::Png) {
         const QByteArray start = device.peek(qint64(imagefile::kPngHeaderEnd));
-        pngStorable = PngHeaderPassThroughColour(
-                          reinterpret_cast<const uint8_t*>(start.constData()),
-                          static_cast<size_t>(start.size())) != PngPassThroughColour::None;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(start.constData());
+        const auto size = static_cast<size_t>(start.size());
+        pngStorable = PngHeaderPassThroughColour(bytes, size) != PngPassThroughColour::None;
+        const std::optional<imagefile::PngHeader> png = imagefile::ReadPngHeader(bytes, size);
+        pngGrey = png && (png->colourType == 0 || png->colourType == 4);
     }
     int status = CheckImageStructure(device, format);
     if (status != IMAGING_OK) {
@@ -150,6 +154,7 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     // caller needs to refuse it by name.
     header = {format, size.width(), size.height(), PixelFormatOf(reader.imageFormat())};
     header.pngStorable = pngStorable;
+    header.pngGrey = pngGrey;
     return IMAGING_OK;
 }
 

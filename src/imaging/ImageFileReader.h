@@ -29,6 +29,9 @@ struct ImageHeader {
     // into a PDF as they are stored (PngHeaderPassThroughColour); the rest of
     // the file may still rule that out.
     bool pngStorable = false;
+    // A PNG of grey samples (colour type 0 or 4), whose pixels stay grey
+    // however they are decoded, with alpha or without.
+    bool pngGrey = false;
 };
 
 // Reads the header of the image on device (open for reading, at its start).

@@ -101,8 +101,8 @@ struct JpegCompression {
     }
 };
 
-JpegRowEncoder::JpegRowEncoder(int quality, std::size_t byteLimit)
-    : m_compression(new (std::nothrow) JpegCompression), m_quality(quality),
+JpegRowEncoder::JpegRowEncoder(int quality, std::size_t byteLimit, bool grey)
+    : m_compression(new (std::nothrow) JpegCompression), m_quality(quality), m_grey(grey),
       m_status(m_compression ? IMAGING_OK : IMAGING_OUT_OF_MEMORY) {
     if (m_compression) {
         m_compression->cinfo.err = InstallJpegErrorManager(m_compression->errors);
@@ -130,8 +130,8 @@ bool JpegRowEncoder::begin(int width, int height) {
     cinfo.dest = &c.destination.pub;
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = m_grey ? 1 : 3;
+    cinfo.in_color_space = m_grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, m_quality, TRUE);
     // Optimised Huffman tables save about 4% of the size but cost a second
@@ -178,7 +178,7 @@ int JpegRowEncoder::finish(std::vector<uint8_t>& out) {
 }
 
 int EncodeJpegImage(const QImage& image, int quality, std::vector<uint8_t>& out) {
-    JpegRowEncoder encoder(quality);
+    JpegRowEncoder encoder(quality, SIZE_MAX, image.format() == QImage::Format_Grayscale8);
     if (encoder.begin(image.width(), image.height())) {
         for (int y = 0; y < image.height(); ++y) {
             encoder.row(y, image.constScanLine(y));

@@ -158,6 +158,53 @@ bool ConvertToRgb24(QImage& image) {
     return true;
 }
 
+bool ConvertGreyRgb24ToGrey8(QImage& image) {
+    if (image.isNull() || image.format() != QImage::Format_RGB888) {
+        return false;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const uchar* rgb = image.constScanLine(y);
+        for (int x = 0; x < width; ++x, rgb += 3) {
+            if (rgb[0] != rgb[1] || rgb[1] != rgb[2]) {
+                return false;
+            }
+        }
+    }
+    if (!image.isDetached()) {
+        QImage grey(image.size(), QImage::Format_Grayscale8);
+        if (grey.isNull()) {
+            return false;
+        }
+        for (int y = 0; y < height; ++y) {
+            const uchar* rgb = image.constScanLine(y);
+            uchar* out = grey.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                out[x] = rgb[3 * x];
+            }
+        }
+        image = std::move(grey);
+        return true;
+    }
+    auto* held = new (std::nothrow) QImage(std::move(image));
+    if (!held) {
+        return false; // nothing was moved
+    }
+    uchar* bits = held->bits();
+    const qsizetype stride = held->bytesPerLine();
+    for (int y = 0; y < height; ++y) {
+        uchar* line = bits + y * stride;
+        // Byte x is written after byte 3x was read, and every byte read
+        // later lies beyond it: the row is rewritten in its own place.
+        for (int x = 0; x < width; ++x) {
+            line[x] = line[3 * x];
+        }
+    }
+    image = QImage(bits, width, height, stride, QImage::Format_Grayscale8, ReleaseHeldImage, held);
+    return true;
+}
+
 bool AreaScaler::begin(int width, int height) {
     const int targetWidth = m_target.width();
     const int targetHeight = m_target.height();

@@ -43,6 +43,12 @@ QImage Rgb24Copy(const QImage& source);
 // none beside it. False when memory fails; the image is then null.
 bool ConvertToRgb24(QImage& image);
 
+// Makes a Format_RGB888 image whose three components are equal in every pixel
+// Format_Grayscale8, one component a pixel. An image held nowhere else keeps
+// its own memory. False, the image as it was, for another format, a pixel
+// that is not grey, or memory that fails.
+bool ConvertGreyRgb24ToGrey8(QImage& image);
+
 // Resamples rows streamed in from the top into a new Format_RGB888 image:
 // every target pixel, the edge ones included, is the mean of the source area
 // it covers.

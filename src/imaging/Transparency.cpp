@@ -2,6 +2,7 @@
 
 #include "imaging/ImagePreparation.h"
 #include "imaging/ImagingStatus.h"
+#include "imaging/JpegEncoder.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PngEncoder.h"
 
@@ -194,6 +195,26 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
     bitmap = ImageBitmap::fromImage(std::move(scaledColour));
     alpha = std::move(scaledAlpha);
     return IMAGING_OK;
+}
+
+bool IsGreyWithAlpha(ImageBitmap& bitmap) {
+    return bitmap.isPngGrey() && bitmap.decode() == IMAGING_OK && bitmap.image().hasAlphaChannel();
+}
+
+int EncodeGreyPage(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer) {
+    buffer.clear();
+    if (quality < 0 || quality > 100 || bitmap.format() != ImageFormat::Memory) {
+        return IMAGING_INVALID_PARAMETER;
+    }
+    QImage grey = bitmap.takeImage();
+    if (!ConvertGreyRgb24ToGrey8(grey)) {
+        bitmap = ImageBitmap::fromImage(std::move(grey));
+        return IMAGING_INVALID_PARAMETER;
+    }
+    const int status =
+        quality == 0 ? EncodePngImage(grey, buffer) : EncodeJpegImage(grey, quality, buffer);
+    bitmap = ImageBitmap::fromImage(std::move(grey));
+    return status;
 }
 
 int EncodeAlphaPng(const QImage& alpha, std::vector<uint8_t>& buffer) {

@@ -38,4 +38,20 @@ int ScaleImageWithAlpha(ImageBitmap& bitmap, QImage& alpha, int newWidth, int ne
 // another format or a null image; 3 when memory fails.
 int EncodeAlphaPng(const QImage& alpha, std::vector<uint8_t>& buffer);
 
+// Whether bitmap is a PNG of grey samples whose decoded pixels carry alpha
+// (colour type 4, or grey with a transparency chunk). Whatever the mode makes
+// of the alpha, RedrawImageOnPaper, TurnUpright and ScaleImageWithAlpha keep
+// the three components of each of its pixels equal, so that its page can be
+// stored as one grey component (EncodeGreyPage). Decodes the bitmap; false
+// when that fails, for the redraw to tell why.
+bool IsGreyWithAlpha(ImageBitmap& bitmap);
+
+// Encodes a redrawn bitmap (in memory, Format_RGB888) whose every pixel is
+// grey as one grey component into buffer (replaced): JPEG data at quality
+// 1..100, or PNG data for quality 0. The bitmap's pixels become
+// Format_Grayscale8, in their own memory. 0; 2, nothing encoded and the
+// bitmap as it was, for another bitmap, a pixel that is not grey (or pixels
+// that cannot be made grey) or another quality; 3 when memory fails.
+int EncodeGreyPage(ImageBitmap& bitmap, int quality, std::vector<uint8_t>& buffer);
+
 } // namespace imaging

@@ -34,6 +34,9 @@ struct Settings {
     int64_t Bookmarks = 0;
     // Images keep the colour profile they embed, unless it is plain sRGB.
     int64_t ColourProfiles = 1;
+    // A JPEG re-encoded at its own size and turn that comes out larger than
+    // its file goes in as it is stored.
+    int64_t KeepSmallerJpeg = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

@@ -107,6 +107,8 @@ class BuildJobTest : public testing::Test {
 
 TEST_F(BuildJobTest, ReEncodesJpegAtTheChosenQuality) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    // The re-encoded data is what is looked at, larger than the file or not.
+    settings.KeepSmallerJpeg = 0;
     const QString jpeg = E2eFixture("quad.jpg");
     qint64 lowQualitySize = 0;
     for (const int quality : {1, 10}) {
@@ -318,6 +320,8 @@ TEST_F(BuildJobTest, JpegsAPdfCannotHoldAreReEncodedInsteadOfSkipped) {
 
 TEST_F(BuildJobTest, ReEncodesGreyAndCmykJpegsToRgb) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    // The re-encoded data is what is looked at, larger than the file or not.
+    settings.KeepSmallerJpeg = 0;
     ASSERT_EQ(Build({E2eFixture("grey.jpg"), E2eFixture("cmyk.jpg")}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));
     ASSERT_EQ(PageSizes(pdf).size(), 2u);
@@ -643,6 +647,8 @@ TEST_F(BuildJobTest, PaperlessPagesTakeTheImageSizeInBothOrientations) {
 
 TEST_F(BuildJobTest, TheSameFileTwiceIsStoredOnce) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    // The re-encoded data is what is looked at, larger than the file or not.
+    settings.KeepSmallerJpeg = 0;
     const QString image = E2eFixture("quad.jpg");
     ASSERT_EQ(Build({image, image}), 1);
     ASSERT_TRUE(PassesQpdfCheck(pdf));

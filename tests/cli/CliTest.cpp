@@ -861,6 +861,7 @@ ApplyOrientation       0..1     1        1
 TransparencyMode       1..3     3        3
 Bookmarks              0..1     0        0
 ColourProfiles         0..1     1        1
+KeepSmallerJpeg        0..1     1        1
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1050,8 +1051,8 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
     for (const auto& file : files) {
         ASSERT_FALSE(CopyE2eFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
-    const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0", "TransparencyMode=1",
-                                   "Bookmarks=0", "ColourProfiles=0"};
+    const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0",    "TransparencyMode=1",
+                                   "Bookmarks=0",        "ColourProfiles=0", "KeepSmallerJpeg=0"};
     const struct {
         const char* name;
         QStringList settings;
@@ -1060,11 +1061,15 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
          {"JpgNoRecompression=1", "PaperFormat=1", "DisplayHeader=1", "HeaderDisplayWhere=2",
           "PdfStartup=2"}},
         {"paperless", {"JpgCompression=0", "ImageScaling=50", "SortIncludingPath=1"}},
+        // Settings the earlier program had already, after the old values:
+        // JPEGs re-encoded, alpha kept as a soft mask or composed on white.
+        {"reencoded", {"TransparencyMode=3"}},
+        {"white", {"JpgCompression=0", "TransparencyMode=2"}},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
         QStringList arguments{"-f"};
-        for (const QString& setting : run.settings + oldValues) {
+        for (const QString& setting : oldValues + run.settings) {
             arguments << "--set" << setting;
         }
         const QString output = Path(QStringLiteral("%1.pdf").arg(run.name));
@@ -1082,6 +1087,185 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         EXPECT_TRUE(Normalised(ReadFile(output), m_dir.path()) == ReadFile(golden));
         EXPECT_EQ(QString::fromUtf8(Normalised(ReadFile(output + ".log"), m_dir.path())),
                   QString::fromUtf8(ReadFile(golden + ".log")));
+    }
+}
+
+// Makes an image file with ImageMagick; false when it could not.
+bool MakeImage(const QStringList& arguments) {
+    QProcess convert;
+    convert.start(QStringLiteral("/usr/bin/convert-im6.q16"), arguments);
+    return convert.waitForFinished(60000) && convert.exitStatus() == QProcess::NormalExit &&
+           convert.exitCode() == 0;
+}
+
+// A JPEG whose data re-encoded at its own size and turn is larger than the
+// file goes in as it is stored, and its log line says so; one that shrinks,
+// one scaled and one turned are re-encoded whatever their sizes. One thread
+// and several make the same file.
+TEST_F(CliGoldenTest, KeepSmallerJpegStoresAJpegThatWouldOnlyGrow) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    const QString folder = Path("photos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Saved at quality 65, a photo grows at quality 90; saved at 100, it shrinks.
+    const QString low = folder + "/a-low.jpg";
+    const QString high = folder + "/b-high.jpg";
+    ASSERT_TRUE(
+        MakeImage({"-seed", "7", "-size", "160x120", "plasma:fractal", "-quality", "65", low}));
+    ASSERT_TRUE(
+        MakeImage({"-seed", "8", "-size", "160x120", "plasma:fractal", "-quality", "100", high}));
+    // Its re-encode is larger too (as the first case shows), but it is turned.
+    const QString turned = CopyE2eFixture("orientation-6.jpg", folder, "c-turned.jpg");
+    const QString note = QStringLiteral(" - kept as stored, smaller than re-encoded");
+    const struct {
+        QStringList settings;
+        std::vector<bool> kept; // a-low, b-high, c-turned
+    } cases[] = {
+        {{"ApplyOrientation=0"}, {true, false, true}},
+        {{}, {true, false, false}},
+        {{"ImageScaling=50"}, {false, false, false}},
+        {{"KeepSmallerJpeg=0", "ApplyOrientation=0"}, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.join(' ').toStdString());
+        QByteArray firstPdf;
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(jobs);
+            QStringList arguments{"-f", "-j", jobs};
+            for (const QString& setting : c.settings) {
+                arguments << "--set" << setting;
+            }
+            const CliResult result = Run(arguments + QStringList{"-o", pdf, folder});
+            ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+            ASSERT_TRUE(PassesQpdfCheck(pdf));
+            const QByteArray bytes = Normalised(ReadFile(pdf), m_dir.path());
+            if (firstPdf.isEmpty()) {
+                firstPdf = bytes;
+            } else {
+                EXPECT_TRUE(bytes == firstPdf) << "not the bytes of one thread";
+            }
+        }
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+        const QStringList lines = ItemLines(LogLines(pdf + ".log"));
+        ASSERT_EQ(images.size(), 3u);
+        ASSERT_EQ(lines.size(), 3);
+        const QString files[] = {low, high, turned};
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(files[i].toStdString());
+            const QByteArray file = ReadFile(files[i]);
+            EXPECT_EQ(images[i].data == file, c.kept[i]);
+            EXPECT_EQ(images[i].filter, "DCTDecode");
+            EXPECT_EQ(lines[int(i)].endsWith(note), c.kept[i]) << lines[int(i)].toStdString();
+            if (c.kept[i]) {
+                EXPECT_TRUE(lines[int(i)].contains(" (100 %)")) << lines[int(i)].toStdString();
+            }
+        }
+        if (c.settings.contains("KeepSmallerJpeg=0")) {
+            // What the setting decides on: one re-encode larger, one smaller.
+            EXPECT_GT(images[0].data.size(), QFileInfo(low).size());
+            EXPECT_LT(images[1].data.size(), QFileInfo(high).size());
+        }
+    }
+    // A JPEG kept makes the page the pass-through makes, byte for byte.
+    QByteArray passedThrough;
+    for (const char* setting : {"JpgNoRecompression=1", "KeepSmallerJpeg=1"}) {
+        const CliResult result = Run({"-f", "--set", setting, "-o", pdf, low});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QByteArray bytes = Normalised(ReadFile(pdf), m_dir.path());
+        EXPECT_TRUE(passedThrough.isEmpty() || bytes == passedThrough) << setting;
+        passedThrough = bytes;
+    }
+}
+
+// A grey PNG with alpha, 8 or 16 bits, or grey with a transparent grey level,
+// goes in as one grey component in every transparency mode, with a soft mask
+// where the mode keeps the alpha, and looks as the mode composes it.
+TEST_F(CliTest, GreyPngWithAlphaStaysGreyInEveryTransparencyMode) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    const QString folder = Path("grey");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Grey rising to the right, alpha falling to the bottom, clear at the bottom row.
+    const QStringList greyAndAlpha = {"-size",
+                                      "48x64",
+                                      "gradient:black-white",
+                                      "-rotate",
+                                      "90",
+                                      "(",
+                                      "-size",
+                                      "64x48",
+                                      "gradient:white-black",
+                                      ")",
+                                      "-alpha",
+                                      "off",
+                                      "-compose",
+                                      "copy_opacity",
+                                      "-composite",
+                                      "-define",
+                                      "png:color-type=4"};
+    const QString grey8 = folder + "/a-grey8.png";
+    const QString grey16 = folder + "/b-grey16.png";
+    const QString greyTrns = folder + "/c-grey-trns.png";
+    ASSERT_TRUE(MakeImage(greyAndAlpha + QStringList{"-depth", "8", grey8}));
+    ASSERT_TRUE(MakeImage(greyAndAlpha + QStringList{"-define", "png:bit-depth=16", grey16}));
+    ASSERT_TRUE(MakeImage({"-size", "40x30", "xc:gray40", "-fill", "white", "-draw",
+                           "rectangle 5,5 20,20", "-transparent", "white", "-define",
+                           "png:color-type=0", "-depth", "8", greyTrns}));
+    const QString files[] = {grey8, grey16, greyTrns};
+    for (const QString& file : files) {
+        const QByteArray header = ReadFile(file).left(26);
+        ASSERT_EQ(header.size(), 26);
+        ASSERT_EQ(int(uchar(header[25])), file == greyTrns ? 0 : 4) << file.toStdString();
+        ASSERT_EQ(int(uchar(header[24])), file == grey16 ? 16 : 8) << file.toStdString();
+    }
+    for (const int mode : {1, 2, 3}) {
+        for (const int jpeg : {0, 1}) {
+            SCOPED_TRACE("TransparencyMode=" + std::to_string(mode) +
+                         " JpgCompression=" + std::to_string(jpeg));
+            const CliResult result =
+                Run({"-f", "--set", QStringLiteral("TransparencyMode=%1").arg(mode), "--set",
+                     QStringLiteral("JpgCompression=%1").arg(jpeg), "-o", pdf, folder});
+            ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+            ASSERT_TRUE(PassesQpdfCheck(pdf));
+            // The pictures and, where kept, their soft masks.
+            const QByteArray bytes = ReadFile(pdf);
+            const std::vector<PdfImageObject> images = ImageObjects(bytes);
+            EXPECT_EQ(images.size(), mode == 3 ? 6u : 3u);
+            for (const PdfImageObject& image : images) {
+                EXPECT_TRUE(image.dictionary.contains("/ColorSpace /DeviceGray"))
+                    << image.dictionary.toStdString();
+            }
+            EXPECT_EQ(int(bytes.count("/SMask ")), mode == 3 ? 3 : 0);
+            for (int page = 0; page < 3; ++page) {
+                SCOPED_TRACE(files[page].toStdString());
+                const QImage source = QImage(files[page]).convertToFormat(QImage::Format_ARGB32);
+                const QImage shown = RenderPageUnsmoothed(pdf, page + 1);
+                ASSERT_EQ(shown.size(), source.size());
+                int worst = 0;
+                for (int y = 0; y < source.height(); ++y) {
+                    for (int x = 0; x < source.width(); ++x) {
+                        const QRgb pixel = source.pixel(x, y);
+                        const int alpha = qAlpha(pixel);
+                        // Black shows under the black mode, the white page under the others.
+                        const int paper = mode == 1 ? 0 : 255 - alpha;
+                        const int level = (qRed(pixel) * alpha + 127) / 255 + paper;
+                        worst = std::max(
+                            worst, ColourDistance(shown.pixel(x, y), qRgb(level, level, level)));
+                    }
+                }
+                // JPEG rings a little at the square's sharp edges.
+                EXPECT_LE(worst, jpeg ? 16 : 2);
+            }
+        }
+    }
+    // Scaled, the pixels stay grey too.
+    for (const char* mode : {"TransparencyMode=1", "TransparencyMode=3"}) {
+        SCOPED_TRACE(mode);
+        const CliResult result =
+            Run({"-f", "--set", mode, "--set", "ImageScaling=50", "-o", pdf, folder});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        for (const PdfImageObject& image : ImageObjects(ReadFile(pdf))) {
+            EXPECT_TRUE(image.dictionary.contains("/ColorSpace /DeviceGray"))
+                << image.dictionary.toStdString();
+        }
     }
 }
 

@@ -71,6 +71,8 @@ PageImageOptions OptionsOfMode(uint8_t choice) {
         break;
     case 6:
         options.transparencyMode = TRANSPARENCY_WHITE;
+        // A JPEG that would grow is taken as it is stored.
+        options.keepSmallerJpeg = true;
         break;
     case 7:
         options.jpegCompression = false;

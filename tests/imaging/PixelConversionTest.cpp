@@ -152,6 +152,49 @@ TEST(PixelConversion, ScalingWithAlphaKeepsHiddenColoursOut) {
     }
 }
 
+// A page of grey RGB pixels becomes one grey component, in its own memory or,
+// shared, in a copy that leaves the other holder's pixels alone; a single
+// coloured pixel keeps the page RGB, untouched.
+TEST(PixelConversion, GreyRgbBecomesGreyOnlyWhenEveryPixelIsGrey) {
+    QImage rgb(7, 3, QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const int level = 30 * y + 11 * x;
+            rgb.setPixel(x, y, qRgb(level, level, level));
+        }
+    }
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "its own");
+        QImage image = rgb.copy();
+        const QImage other = shared ? image : QImage();
+        ASSERT_TRUE(ConvertGreyRgb24ToGrey8(image));
+        ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
+        for (int y = 0; y < rgb.height(); ++y) {
+            for (int x = 0; x < rgb.width(); ++x) {
+                EXPECT_EQ(image.constScanLine(y)[x], qRed(rgb.pixel(x, y))) << x << "," << y;
+            }
+        }
+        if (shared) {
+            EXPECT_EQ(other, rgb);
+        }
+    }
+    QImage coloured = rgb.copy();
+    coloured.setPixel(6, 2, qRgb(10, 10, 11));
+    ImageBitmap bitmap = ImageBitmap::fromImage(coloured);
+    std::vector<uint8_t> data{1};
+    EXPECT_EQ(EncodeGreyPage(bitmap, 0, data), IMAGING_INVALID_PARAMETER);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(bitmap.image(), coloured);
+
+    // The grey page's PNG data decodes to the same levels.
+    bitmap = ImageBitmap::fromImage(rgb.copy());
+    ASSERT_EQ(EncodeGreyPage(bitmap, 0, data), IMAGING_OK);
+    const QImage decoded = QImage::fromData(data.data(), int(data.size()), "PNG");
+    ASSERT_EQ(decoded.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(decoded, bitmap.image());
+    ASSERT_EQ(EncodeGreyPage(bitmap, 90, data), IMAGING_INVALID_PARAMETER) << "already grey";
+}
+
 TEST(JpegStructure, OnlyAWholeFileCounts) {
     const QByteArray whole = ReadImagingFixture("jpeg-baseline.jpg");
     // The verdict on the bytes at once, which the walk must reach however

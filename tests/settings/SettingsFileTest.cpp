@@ -72,10 +72,10 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_TRUE(key.lower == NoBound || key.defaultValue >= key.lower) << key.name;
         EXPECT_TRUE(key.upper == NoBound || key.defaultValue <= key.upper) << key.name;
     }
-    // The 44 integers of the first release and the five of the later
+    // The 44 integers of the first release and the six of the later
     // features (orientation, transparency, bookmarks, colour profiles,
-    // natural order).
-    EXPECT_EQ(integers, 49);
+    // natural order, JPEGs kept when smaller).
+    EXPECT_EQ(integers, 50);
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
@@ -333,10 +333,11 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     WindowGeometry window;
     window.current = {20, 30, 640, 480};
     ASSERT_TRUE(SaveSettings(Settings{}, window));
-    EXPECT_EQ(ReadFile(m_path),
-              WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3",
-                                       "Bookmarks = 0", "ColourProfiles = 1"}),
-                            CrlfLines({"NaturalSort = 1"})));
+    EXPECT_EQ(
+        ReadFile(m_path),
+        WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3", "Bookmarks = 0",
+                                 "ColourProfiles = 1", "KeepSmallerJpeg = 1"}),
+                      CrlfLines({"NaturalSort = 1"})));
 }
 
 TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
@@ -346,16 +347,18 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     settings.TransparencyMode = 1;
     settings.Bookmarks = 0;
     settings.ColourProfiles = 0;
+    settings.KeepSmallerJpeg = 0;
     WindowGeometry window;
     ASSERT_TRUE(SaveSettings(settings, window));
     const QByteArray saved = ReadFile(m_path);
-    EXPECT_EQ(saved, WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
-                                              "Bookmarks = 0", "ColourProfiles = 0"}),
-                                   CrlfLines({"NaturalSort = 0"})));
+    EXPECT_EQ(saved, WithLaterKeys(
+                         CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1", "Bookmarks = 0",
+                                    "ColourProfiles = 0", "KeepSmallerJpeg = 0"}),
+                         CrlfLines({"NaturalSort = 0"})));
     QByteArray withoutThem = saved;
     for (const char* line :
          {"ApplyOrientation = 0\r\n", "TransparencyMode = 1\r\n", "Bookmarks = 0\r\n",
-          "ColourProfiles = 0\r\n", "NaturalSort = 0\r\n"}) {
+          "ColourProfiles = 0\r\n", "KeepSmallerJpeg = 0\r\n", "NaturalSort = 0\r\n"}) {
         withoutThem.replace(line, "");
     }
     EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
@@ -409,6 +412,7 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "TransparencyMode = 3",
                    "Bookmarks = 0",
                    "ColourProfiles = 1",
+                   "KeepSmallerJpeg = 1",
                    "[Thumbnail]",
                    "ThumbLocked = 1",
                    "ThumbSide = 2",

@@ -76,6 +76,7 @@ std::vector<PdfImageObject> ImageObjects(const QByteArray& pdf) {
         image.height = height.match(dictionary).captured(1).toInt();
         image.filter = filter.match(dictionary).captured(1).toLatin1();
         image.data = pdf.mid(m.capturedEnd(), length.match(dictionary).captured(1).toInt());
+        image.dictionary = dictionary.toLatin1();
         images.push_back(image);
     }
     return images;

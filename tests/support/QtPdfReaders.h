@@ -38,7 +38,8 @@ struct PdfImageObject {
     int width = 0;
     int height = 0;
     QByteArray filter;
-    QByteArray data; // the stream as stored
+    QByteArray data;       // the stream as stored
+    QByteArray dictionary; // the entries after /Subtype /Image, as written
 };
 
 // The image objects of a PDF as the program writes them, read from its bytes.

@@ -188,6 +188,12 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     colourProfiles->setToolTip(QStringLiteral(
         "Photos in a wide colour space (Adobe RGB, ProPhoto) keep their colours in the PDF"));
     m_bindings.bind(colourProfiles, &Settings::ColourProfiles);
+    auto* keepSmallerJpeg =
+        add(new QCheckBox(QStringLiteral(" Keep a JPG as stored if it is smaller")),
+            "keepSmallerJpegCheck");
+    keepSmallerJpeg->setToolTip(
+        QStringLiteral("A JPG file that would grow when it is compressed again goes in unchanged"));
+    m_bindings.bind(keepSmallerJpeg, &Settings::KeepSmallerJpeg);
 
     auto* outputLayout = new QGridLayout(output);
     outputLayout->setColumnStretch(1, 1);
@@ -205,6 +211,7 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->addWidget(m_enlargeToFit, 7, 0, 1, 2);
     outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
     outputLayout->addWidget(colourProfiles, 9, 0, 1, 2);
+    outputLayout->addWidget(keepSmallerJpeg, 10, 0, 1, 2);
     outputLayout->setRowStretch(10, 1);
 
     auto* page = new QWidget;

@@ -96,6 +96,7 @@ Settings UnusualSettings() {
     s.TransparencyMode = 1;
     s.Bookmarks = 1;
     s.ColourProfiles = 0;
+    s.KeepSmallerJpeg = 0;
     s.NaturalSort = 0;
     return s;
 }
@@ -345,6 +346,7 @@ void SettingsPanelTest::windowContents() {
         {"sortIncludingPathCheck", " Include the path of the files in the sort"},
         {"naturalSortCheck", " Sort numbers in file names by their value (2 before 10)"},
         {"applyOrientationCheck", " Turn photos upright"},
+        {"keepSmallerJpegCheck", " Keep a JPG as stored if it is smaller"},
         {"bookmarksCheck", " Add a bookmark for every page, named after its file"},
         {"showSizeCondensedCheck", " Display the size of the files in condensed format"},
         {"showOptionsCheck", " Always offer the PDF options window before saving"},
@@ -705,6 +707,8 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("memory warning", "defaults", "memoryLoadCheck", false, "MemoryLoad", i(0));
     row("photos upright", "defaults", "applyOrientationCheck", false, "ApplyOrientation", i(0));
     row("photos as stored", "unusual", "applyOrientationCheck", true, "ApplyOrientation", i(1));
+    row("JPEG re-encoded always", "defaults", "keepSmallerJpegCheck", false, "KeepSmallerJpeg",
+        i(0));
     row("bookmarks", "defaults", "bookmarksCheck", true, "Bookmarks", i(1));
     row("colour profiles", "defaults", "colourProfilesCheck", false, "ColourProfiles", i(0));
     row("natural sort", "defaults", "naturalSortCheck", false, "NaturalSort", i(0));
@@ -988,7 +992,8 @@ void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
                                                  "applyOrientationCheck", "portraitOption",
                                                  "paperFormatList",       "pdfStartupList",
                                                  "transparencyModeList",  "enlargeToFitCheck",
-                                                 "keepAspectCheck",       "colourProfilesCheck"};
+                                                 "keepAspectCheck",       "colourProfilesCheck",
+                                                 "keepSmallerJpegCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
