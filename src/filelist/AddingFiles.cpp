@@ -48,7 +48,7 @@ int AddFilesDropped(const QStringList& paths, FileList& list, AddingFilesUi& ui,
     const AddingPoll end =
         RunAdding(paths, ui, messages, "AddFilesDropped", 1224, [&](const QString& path) {
             FileItem item;
-            item.id = list.addedCount() + added;
+            item.id = list.nextId() + added;
             item.path = path;
             item.name = FileNamePart(path);
             item.size = FileSize(path);
@@ -77,7 +77,7 @@ int ProcessFilesDropped(const QStringList& paths, FileList& list, int box, bool 
         RunAdding(paths, ui, messages, "ProcessFilesDropped", 1333, [&](const QString& path) {
             ProbeResult result = probes.take(k++, ui);
             if (ReportProbe(result, messages) == 1) {
-                result.item.id = list.addedCount() + added;
+                result.item.id = list.nextId() + added;
                 list.AddItemToList(result.item);
                 ++added;
             } else {

@@ -183,7 +183,13 @@ bool FileList::setData(const QModelIndex& index, const QVariant& value, int role
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return false;
     }
-    setChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    // A tick in the list is a change of its own, undone by itself.
+    const bool checked = value.value<Qt::CheckState>() == Qt::Checked;
+    ListChange change(*this, index.row());
+    setChecked(index.row(), checked);
+    change.commit((checked ? QStringLiteral("Select ") : QStringLiteral("Deselect ")) +
+                      FilesText(1),
+                  index.row());
     return true;
 }
 
@@ -216,6 +222,19 @@ QVariant FileList::headerData(int section, Qt::Orientation orientation, int role
 
 void FileList::addToAddedCount(int64_t added) {
     m_addedCount += added;
+    m_nextId += added;
+}
+
+void FileList::replaceItems(std::vector<FileItem> items, int64_t addedCount) {
+    beginResetModel();
+    m_items = std::move(items);
+    m_totalBytes = 0;
+    for (const FileItem& item : m_items) {
+        m_totalBytes += item.size;
+    }
+    m_addedCount = addedCount;
+    endResetModel();
+    emit totalsChanged();
 }
 
 void FileList::AddItemToList(const FileItem& item) {
@@ -363,6 +382,52 @@ void FileList::MoveCheckedItems(bool toTop) {
     std::vector<size_t> order = toTop ? checked : unchecked;
     const std::vector<size_t>& rest = toTop ? unchecked : checked;
     order.insert(order.end(), rest.begin(), rest.end());
+    reorder(order);
+}
+
+void FileList::MoveRowsByOne(const std::vector<bool>& moving, bool up) {
+    const size_t n = m_items.size();
+    std::vector<size_t> order(n);
+    std::vector<bool> marks(moving);
+    marks.resize(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    // Going from the end the rows move towards, each moving row swaps with
+    // the still row before it; moving rows already at that end stay.
+    bool anyMoved = false;
+    for (size_t step = 1; step < n; ++step) {
+        const size_t at = up ? step : n - 1 - step;
+        const size_t towards = up ? at - 1 : at + 1;
+        if (marks[at] && !marks[towards]) {
+            std::swap(order[at], order[towards]);
+            marks[at] = false;
+            marks[towards] = true;
+            anyMoved = true;
+        }
+    }
+    if (anyMoved) {
+        reorder(order);
+    }
+}
+
+void FileList::ReverseRows(const std::vector<bool>& reversing) {
+    std::vector<size_t> places;
+    for (size_t i = 0; i < m_items.size() && i < reversing.size(); ++i) {
+        if (reversing[i]) {
+            places.push_back(i);
+        }
+    }
+    if (places.size() < 2) {
+        return;
+    }
+    std::vector<size_t> order(m_items.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    for (size_t k = 0; k < places.size(); ++k) {
+        order[places[k]] = places[places.size() - 1 - k];
+    }
     reorder(order);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/FileItem.h"
+#include "filelist/ListHistory.h"
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -40,6 +41,16 @@ class FileList : public QAbstractTableModel {
     // Called once per drop with the number of files the drop added, so that
     // every id of one drop is computed from the same base.
     void addToAddedCount(int64_t added);
+    // The base of the ids of the next drop: ids never repeat in one list, not
+    // even after it was cleared, so that its undo history tells every item
+    // apart.
+    int64_t nextId() const { return m_nextId; }
+
+    // The undo history of the list's commands.
+    ListHistory& history() { return m_history; }
+    const ListHistory& history() const { return m_history; }
+    // Replaces every row at once, as an undo or a redo does.
+    void replaceItems(std::vector<FileItem> items, int64_t addedCount);
 
     // The texts of an item's three columns.
     QString rowText(const FileItem& item, int column) const;
@@ -66,6 +77,11 @@ class FileList : public QAbstractTableModel {
     void setChecked(int row, bool checked);
     int CountCheckedItems() const;
     void MoveCheckedItems(bool toTop);
+    // Moves each of the rows marked in `moving` one place up or down, past
+    // the nearest row that does not move; a block at the list's end stays.
+    void MoveRowsByOne(const std::vector<bool>& moving, bool up);
+    // Reverses the order of the rows marked in `reversing` among their places.
+    void ReverseRows(const std::vector<bool>& reversing);
     void RemoveCheckedItems();
     void CheckAllRows();
     void UncheckAllRows();
@@ -84,6 +100,8 @@ class FileList : public QAbstractTableModel {
     std::vector<FileItem> m_items;
     int64_t m_totalBytes = 0;
     int64_t m_addedCount = 0;
+    int64_t m_nextId = 0;
+    ListHistory m_history;
     bool m_showFullPath = false;
     bool m_showSizeCondensed = true;
 };

@@ -57,7 +57,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     auto* central = new QWidget(this);
     m_view = new FileListView(central);
     m_view->setFileList(&m_list);
-    m_buildButton = new QPushButton(QStringLiteral("Build PDF"), central);
+    m_buildButton = new QPushButton(QStringLiteral("&Build PDF"), central);
     m_buildButton->setObjectName(QStringLiteral("buildPdfButton"));
     m_buildButton->setFixedSize(200, 38);
     m_note = new QLabel(central);
@@ -101,6 +101,7 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
         }
     });
     connect(&m_list, &FileList::totalsChanged, this, &MainWindow::followListTotals);
+    connect(&m_list.history(), &ListHistory::changed, this, &MainWindow::updateEditCommands);
 
     auto* removeShortcut = new QShortcut(QKeySequence::Delete, this);
     connect(removeShortcut, &QShortcut::activated, this, &MainWindow::removeCommand);
@@ -155,21 +156,18 @@ void MainWindow::createMenus() {
         files->addAction(QStringLiteral("Add &folder…"), this, &MainWindow::addFolderCommand);
     files->addSeparator();
     m_sortAction = files->addAction(QStringLiteral("&Sort now"), this, [this] {
-        m_view->setCurrentRow(SortNowCommand(m_list, m_settings.SortIncludingPath != 0,
-                                             m_settings.NaturalSort != 0, m_view->currentRow()));
+        showListChange(SortNowCommand(m_list, m_settings.SortIncludingPath != 0,
+                                      m_settings.NaturalSort != 0, m_view->currentRow()));
     });
     m_selectAllAction = files->addAction(QStringLiteral("Se&lect all"), this, [this] {
-        m_view->setCurrentRow(CheckAllCommand(m_list, true, m_view->currentRow()));
+        showListChange(CheckAllCommand(m_list, true, m_view->currentRow()));
     });
     m_selectAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     m_deselectAllAction = files->addAction(QStringLiteral("&Deselect all"), this, [this] {
-        m_view->setCurrentRow(CheckAllCommand(m_list, false, m_view->currentRow()));
+        showListChange(CheckAllCommand(m_list, false, m_view->currentRow()));
     });
     m_clearAction = files->addAction(QStringLiteral("&Clear"), this, [this] {
-        m_list.ClearFileList();
-        UpdateListCommands();
-        m_view->setFocus();
-        UpdateStatusBar();
+        showListChange(ClearCommand(m_list, m_view->currentRow()));
     });
     files->addSeparator();
     QAction* quit = files->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
@@ -181,6 +179,8 @@ void MainWindow::createMenus() {
     m_deselectAllAction->setObjectName(QStringLiteral("actionDeselectAll"));
     m_clearAction->setObjectName(QStringLiteral("actionClear"));
     quit->setObjectName(QStringLiteral("actionQuit"));
+
+    createEditMenu();
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("optionsMenu"));
@@ -228,6 +228,71 @@ void MainWindow::createMenus() {
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(menuKey, &QShortcut::activated, this,
             [this, files] { menuBar()->setActiveAction(files->menuAction()); });
+}
+
+void MainWindow::createEditMenu() {
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    m_undoAction = edit->addAction(
+        QString(), this, [this] { showListChange(UndoCommand(m_list, m_view->currentRow())); });
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redoAction = edit->addAction(
+        QString(), this, [this] { showListChange(RedoCommand(m_list, m_view->currentRow())); });
+    m_redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
+    const struct {
+        const char* text;
+        const char* name;
+        QKeyCombination keys;
+        std::function<int(int)> command;
+    } moves[] = {
+        {"Move u&p", "actionMoveUp", Qt::ALT | Qt::Key_Up,
+         [this](int row) { return MoveByOneCommand(m_list, true, row); }},
+        {"Move do&wn", "actionMoveDown", Qt::ALT | Qt::Key_Down,
+         [this](int row) { return MoveByOneCommand(m_list, false, row); }},
+        {"Move to &top", "actionMoveToTop", Qt::ALT | Qt::Key_Home,
+         [this](int row) { return MoveToEndCommand(m_list, true, row); }},
+        {"Move to &bottom", "actionMoveToBottom", Qt::ALT | Qt::Key_End,
+         [this](int row) { return MoveToEndCommand(m_list, false, row); }},
+    };
+    for (const auto& move : moves) {
+        QAction* action =
+            edit->addAction(QString::fromUtf8(move.text), this, [this, command = move.command] {
+                showListChange(command(m_view->currentRow()));
+            });
+        action->setObjectName(QString::fromUtf8(move.name));
+        action->setShortcut(QKeySequence(move.keys));
+        m_moveActions.append(action);
+    }
+    edit->addSeparator();
+    m_reverseAction = edit->addAction(QStringLiteral("Re&verse order"), this, [this] {
+        showListChange(ReverseCommand(m_list, m_view->currentRow()));
+    });
+    m_undoAction->setObjectName(QStringLiteral("actionUndo"));
+    m_redoAction->setObjectName(QStringLiteral("actionRedo"));
+    m_reverseAction->setObjectName(QStringLiteral("actionReverseOrder"));
+    updateEditCommands();
+}
+
+void MainWindow::updateEditCommands() {
+    const ListHistory& history = m_list.history();
+    m_undoAction->setText(QStringLiteral("&Undo") +
+                          (history.canUndo() ? QLatin1Char(' ') + history.undoText() : QString()));
+    m_redoAction->setText(QStringLiteral("&Redo") +
+                          (history.canRedo() ? QLatin1Char(' ') + history.redoText() : QString()));
+    m_undoAction->setEnabled(history.canUndo());
+    m_redoAction->setEnabled(history.canRedo());
+}
+
+void MainWindow::showListChange(int row) {
+    m_view->setCurrentRow(row);
+    if (row >= 0) {
+        m_view->scrollTo(m_list.index(row, FileList::NameColumn));
+    }
+    m_view->setFocus();
+    UpdateListCommands();
+    UpdateStatusBar();
 }
 
 QString MainWindow::addStartFolder() const {
@@ -337,7 +402,11 @@ void MainWindow::followListTotals() {
 void MainWindow::UpdateListCommands() {
     const bool hasRows = m_list.count() > 0;
     m_buildButton->setEnabled(hasRows);
-    for (QAction* action : {m_clearAction, m_sortAction, m_selectAllAction, m_deselectAllAction}) {
+    for (QAction* action :
+         {m_clearAction, m_sortAction, m_selectAllAction, m_deselectAllAction, m_reverseAction}) {
+        action->setEnabled(hasRows);
+    }
+    for (QAction* action : m_moveActions) {
         action->setEnabled(hasRows);
     }
     if (hasRows && m_view->currentRow() >= 0) {
@@ -399,7 +468,13 @@ void MainWindow::addDroppedPaths(const QStringList& paths) {
         m_lastAddFolder = QFileInfo(paths.front()).absolutePath();
     }
     AddingFilesWindow window(this);
+    // The whole drop is one step, with the clearing before it and the sort
+    // after it.
+    ListChange change(m_list, m_view->currentRow());
     const DropResult result = HandleDroppedPaths(paths, m_list, m_settings, window, m_messages);
+    change.commit(result.added > 0 ? QStringLiteral("Add ") + FilesText(result.added)
+                                   : QStringLiteral("Clear"),
+                  result.currentRow);
     m_suggestedPdfName = result.suggestedPdfName;
     UpdateListCommands();
     m_view->setCurrentRow(result.currentRow);
@@ -414,23 +489,30 @@ void MainWindow::showContextMenu(int row, const QPoint& globalPosition) {
     const QString subject =
         checked > 0 ? QStringLiteral("selected items (") + QString::number(checked) + ")"
                     : m_list.at(row).name;
-    menu.addAction(QStringLiteral("Move ") + subject + QStringLiteral(" to TOP"), this,
-                   [this] { moveToEnd(true); });
-    menu.addAction(QStringLiteral("Move ") + subject + QStringLiteral(" to BOTTOM"), this,
-                   [this] { moveToEnd(false); });
+    const struct {
+        const char* where;
+        const char* keys;
+        std::function<int(int)> command;
+    } moves[] = {
+        {" to TOP", "\t[Alt+Home]", [this](int at) { return MoveToEndCommand(m_list, true, at); }},
+        {" up", "\t[Alt+Up]", [this](int at) { return MoveByOneCommand(m_list, true, at); }},
+        {" down", "\t[Alt+Down]", [this](int at) { return MoveByOneCommand(m_list, false, at); }},
+        {" to BOTTOM", "\t[Alt+End]",
+         [this](int at) { return MoveToEndCommand(m_list, false, at); }},
+    };
+    for (const auto& move : moves) {
+        menu.addAction(QStringLiteral("Move ") + subject + QString::fromUtf8(move.where) +
+                           QString::fromUtf8(move.keys),
+                       this, [this, command = move.command] {
+                           showListChange(command(m_view->currentRow()));
+                       });
+    }
     menu.addSeparator();
     menu.addAction(QStringLiteral("Remove ") + subject + QStringLiteral("\t[Del]"), this,
                    &MainWindow::removeCommand);
     menu.addAction(QStringLiteral("Close"));
     m_view->setCurrentRow(row);
     menu.exec(globalPosition);
-}
-
-void MainWindow::moveToEnd(bool toTop) {
-    if (m_list.CountCheckedItems() > 0) {
-        m_thumbnail->CloseThumbnailWindow();
-    }
-    m_view->setCurrentRow(MoveToEndCommand(m_list, toTop, m_view->currentRow()));
 }
 
 void MainWindow::removeCommand() {
@@ -441,10 +523,7 @@ void MainWindow::removeCommand() {
     if (m_list.CountCheckedItems() > 0) {
         m_thumbnail->CloseThumbnailWindow();
     }
-    m_view->setCurrentRow(RemoveCommand(m_list, current));
-    m_view->setFocus();
-    UpdateListCommands();
-    UpdateStatusBar();
+    showListChange(RemoveCommand(m_list, current));
 }
 
 bool MainWindow::AllFilesInOneDirectory() const {

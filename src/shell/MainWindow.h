@@ -97,7 +97,12 @@ class MainWindow : public QMainWindow {
     // Makes the rows, the note, the menus and the status bar follow the settings.
     void showSettings();
     void showContextMenu(int row, const QPoint& globalPosition);
-    void moveToEnd(bool toTop);
+    void createEditMenu();
+    // The undo and redo items say what they would undo and redo.
+    void updateEditCommands();
+    // After a list command: `row` becomes current and is scrolled into view,
+    // and the commands, the thumbnail and the status bar follow the list.
+    void showListChange(int row);
     void removeCommand();
     void applyStayOnTop();
     void setShowThumbs(bool on);
@@ -120,6 +125,10 @@ class MainWindow : public QMainWindow {
     QAction* m_selectAllAction = nullptr;
     QAction* m_deselectAllAction = nullptr;
     QAction* m_clearAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_reverseAction = nullptr;
+    QList<QAction*> m_moveActions;
     QAction* m_stayOnTopAction = nullptr;
     QAction* m_rememberPositionAction = nullptr;
     QAction* m_showThumbnailAction = nullptr;

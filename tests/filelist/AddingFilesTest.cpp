@@ -268,12 +268,14 @@ TEST_F(AddingFilesTest, IdsFollowTheAddedCountAndSurviveTheSort) {
     EXPECT_EQ(list.at(3).id, 3);
     EXPECT_EQ(list.addedCount(), 4);
 
-    // A cleared list counts from 0 again and suggests a name again.
+    // A cleared list suggests a name again, but its ids go on: an undo may
+    // bring back the items that had the earlier ones.
     settings.ClearBeforeDrop = 1;
     const DropResult result = Drop({Path("a.png")});
     EXPECT_EQ(result.suggestedPdfName.toStdString(), "a.pdf");
     ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.at(0).id, 0);
+    EXPECT_EQ(list.at(0).id, 4);
+    EXPECT_EQ(list.addedCount(), 1);
 }
 
 TEST_F(AddingFilesTest, FoldersAreExpandedWhereTheyWereDropped) {

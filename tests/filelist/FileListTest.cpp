@@ -265,10 +265,10 @@ TEST_P(FileListMoveTest, MovesToTheChosenEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, FileListMoveTest,
     ::testing::Values(
-        MoveCase{"CurrentToTopKeepsTheRowIndex", "ABCD", "", 2, true, "CABD", "", 2},
-        MoveCase{"CurrentToBottom", "ABCD", "", 1, false, "ACDB", "", 1},
+        MoveCase{"CurrentToTopStaysCurrent", "ABCD", "", 2, true, "CABD", "", 0},
+        MoveCase{"CurrentToBottom", "ABCD", "", 1, false, "ACDB", "", 3},
         MoveCase{"CheckedToBottomKeepTheirOrder", "ABCDE", "BD", 0, false, "ACEBD", "BD", 0},
-        MoveCase{"CheckedToTopKeepTheirOrder", "ABCDE", "BD", 3, true, "BDACE", "BD", -1},
+        MoveCase{"CheckedToTopKeepTheirOrder", "ABCDE", "BD", 3, true, "BDACE", "BD", 1},
         MoveCase{"CheckedAlreadyOnTop", "ABCD", "AB", -1, true, "ABCD", "AB", -1},
         MoveCase{"NoCurrentNoChecks", "ABC", "", -1, true, "ABC", "", -1},
         MoveCase{"LastRowToBottomStays", "ABC", "", 2, false, "ABC", "", 2}),

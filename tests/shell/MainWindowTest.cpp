@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -131,6 +132,8 @@ class MainWindowTest : public QObject {
     void fileCountFieldShowsItsWholeText();
     void showThumbnailOpensTheWindowForTheCurrentRow();
     void deleteLeavesTheNextRowCurrent();
+    void editKeysMoveUndoAndRedo();
+    void menuKeysOpenTheRowMenuAtTheRow();
     void theWheelOverTheButtonScrollsTheList();
     void buildCommandWritesThePdf();
     void cancelInTheProgressWindowWritesNoPdf();
@@ -370,6 +373,148 @@ void MainWindowTest::deleteLeavesTheNextRowCurrent() {
     QCOMPARE(window.fileList().count(), 0);
     QCOMPARE(view->currentRow(), -1);
     QVERIFY(!window.buildButton()->isEnabled());
+}
+
+void MainWindowTest::editKeysMoveUndoAndRedo() {
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAction* undo = window.findChild<QAction*>("actionUndo");
+    QAction* redo = window.findChild<QAction*>("actionRedo");
+    QCOMPARE(undo->text(), QStringLiteral("&Undo"));
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("&Redo"));
+    QVERIFY(!redo->isEnabled());
+
+    // Dropped back to front, sorted by the drop: undone as one step.
+    QStringList images = WriteImages(m_temp->path(), 4);
+    std::reverse(images.begin(), images.end());
+    window.addDroppedPaths(images);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FileListView* view = window.listView();
+    view->setFocus();
+    auto order = [&] {
+        QString result;
+        for (const FileItem& item : window.fileList().items()) {
+            result += item.name.at(7);
+        }
+        return result;
+    };
+    QCOMPARE(order(), QStringLiteral("0123"));
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Add 4 files"));
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* order;
+        int current;
+        const char* undo;
+        const char* redo;
+    } steps[] = {
+        {Qt::Key_Up, Qt::AltModifier, "0213", 1, "&Undo Move 1 file", "&Redo"},
+        {Qt::Key_Down, Qt::AltModifier, "0123", 2, "&Undo Move 1 file", "&Redo"},
+        {Qt::Key_Home, Qt::AltModifier, "2013", 0, "&Undo Move 1 file", "&Redo"},
+        {Qt::Key_End, Qt::AltModifier, "0132", 3, "&Undo Move 1 file", "&Redo"},
+        {Qt::Key_Z, Qt::ControlModifier, "2013", 0, "&Undo Move 1 file", "&Redo Move 1 file"},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "0132", 3, "&Undo Move 1 file",
+         "&Redo"},
+        {Qt::Key_Z, Qt::ControlModifier, "2013", 0, "&Undo Move 1 file", "&Redo Move 1 file"},
+        {Qt::Key_Y, Qt::ControlModifier, "0132", 3, "&Undo Move 1 file", "&Redo"},
+        {Qt::Key_A, Qt::ControlModifier, "0132", 3, "&Undo Select all", "&Redo"},
+        {Qt::Key_Delete, Qt::NoModifier, "", -1, "&Undo Remove 4 files", "&Redo"},
+        {Qt::Key_Z, Qt::ControlModifier, "0132", 3, "&Undo Select all", "&Redo Remove 4 files"},
+    };
+    view->setCurrentRow(2);
+    for (const auto& step : steps) {
+        QTest::keyClick(view, step.key, step.modifiers);
+        QCOMPARE(order(), QString::fromLatin1(step.order));
+        QCOMPARE(view->currentRow(), step.current);
+        QCOMPARE(undo->text(), QString::fromLatin1(step.undo));
+        QCOMPARE(redo->text(), QString::fromLatin1(step.redo));
+    }
+    // The list's other state follows an undo: the ticks, the count in the
+    // status bar, the build button.
+    QCOMPARE(window.fileList().CountCheckedItems(), 4);
+    QLabel* files = window.mainStatusBar()->field(MainStatusBar::FileCountField);
+    QVERIFY2(files->text().startsWith("4 files"), qPrintable(files->text()));
+    QVERIFY(window.buildButton()->isEnabled());
+
+    // Reverse order from the menu, the checked rows being all of them.
+    window.findChild<QAction*>("actionReverseOrder")->trigger();
+    QCOMPARE(order(), QStringLiteral("2310"));
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Reverse order"));
+    // Reverse, select all and the four moves.
+    for (int i = 0; i < 6; ++i) {
+        undo->trigger();
+    }
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Add 4 files"));
+    QCOMPARE(order(), QStringLiteral("0123"));
+    undo->trigger();
+    QCOMPARE(window.fileList().count(), 0);
+    QVERIFY(!undo->isEnabled());
+    QTRY_COMPARE(files->text(), QString());
+    QVERIFY(!window.buildButton()->isEnabled());
+
+    // "Build PDF" answers Alt+B.
+    redo->trigger();
+    int prompts = 0;
+    window.setFileNamePrompt([&](const QString&, bool&) {
+        ++prompts;
+        return QString();
+    });
+    QVERIFY(window.buildButton()->isEnabled());
+    QTest::keyClick(view, Qt::Key_B, Qt::AltModifier);
+    // The access key presses the button visibly, then clicks it.
+    QTRY_COMPARE(prompts, 1);
+}
+
+void MainWindowTest::menuKeysOpenTheRowMenuAtTheRow() {
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.addDroppedPaths(WriteImages(m_temp->path(), 3));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FileListView* view = window.listView();
+    view->setFocus();
+    view->setCurrentRow(1);
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        QPoint openedAt;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            openedAt = menu->pos();
+            for (QAction* action : menu->actions()) {
+                texts << action->text();
+            }
+            menu->close();
+        });
+        QTest::keyClick(view, key, modifiers);
+        // Beside the current row, wherever the mouse is.
+        QCOMPARE(openedAt, view->rowMenuPosition(1));
+        const QRect row = view->visualRect(window.fileList().index(1, 0));
+        const int openedY = view->viewport()->mapFromGlobal(openedAt).y();
+        QVERIFY(openedY >= row.top() && openedY <= row.bottom() + 1);
+        QVERIFY2(texts.contains("Move image001.png up\t[Alt+Up]"), qPrintable(texts.join('|')));
+    }
+    // "Move down" from the row's menu acts like Alt+Down.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith("Move image001.png down")) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        }
+    });
+    QTest::keyClick(view, Qt::Key_Menu);
+    QCOMPARE(window.fileList().at(2).name, QStringLiteral("image001.png"));
+    QCOMPARE(view->currentRow(), 2);
 }
 
 void MainWindowTest::theWheelOverTheButtonScrollsTheList() {

@@ -4,9 +4,11 @@
 #include "filelist/ui/DragLabel.h"
 #include "windowing/FriendlyFont.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -246,6 +248,31 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
     emit rowPressed(hit.row());
 }
 
+QPoint FileListView::rowMenuPosition(int row) const {
+    // Below the row's start, where the eye already is, not at the cursor.
+    const QRect rect = visualRect(m_list->index(row, FileList::NameColumn));
+    return viewport()->mapToGlobal(QPoint(rect.left() + rect.height(), rect.bottom()));
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey || !m_list || currentRow() < 0) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int row = currentRow();
+    scrollTo(m_list->index(row, FileList::NameColumn));
+    emit contextMenuRequestedForRow(row, rowMenuPosition(row));
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button and the menu keys open the row's menu already, on the
+    // press; the event the platform makes of them as well opens nothing more.
+    event->accept();
+}
+
 void FileListView::startDrag(Qt::DropActions /*supportedActions*/) {
     startRowDrag(indexAt(m_pressPosition).row());
 }
@@ -346,6 +373,7 @@ bool FileListView::rowDrop(QDropEvent* event, bool overHeader) {
         return true;
     }
     const int target = overHeader ? -1 : indexAt(event->position().toPoint()).row();
+    ListChange change(*m_list, from);
     int landed = 0;
     if (target >= 0) {
         m_list->MoveItemTo(from, target);
@@ -358,6 +386,7 @@ bool FileListView::rowDrop(QDropEvent* event, bool overHeader) {
         m_list->MoveItem(from, false);
         landed = m_list->count() - 1;
     }
+    change.commit(QStringLiteral("Move ") + FilesText(1), landed);
     event->setDropAction(Qt::MoveAction);
     event->accept();
     setCurrentRow(landed);

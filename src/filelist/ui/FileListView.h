@@ -46,13 +46,17 @@ class FileListView : public QTreeView {
     void startRowDrag(int row);
     // The label following the cursor while a row is dragged; null otherwise.
     DragLabel* dragLabel() const { return m_dragLabel; }
+    // Where the context menu of `row` opens from the keyboard, in global
+    // coordinates.
+    QPoint rowMenuPosition(int row) const;
     // The row a dragged row would land above, -1 for none.
     int dropHighlightRow() const { return m_dropRow; }
 
   signals:
     // Local files were dropped on the list, in drop order.
     void filesDropped(const QStringList& paths);
-    // The right button was pressed on a row.
+    // The right button was pressed on a row, or the Menu key or Shift+F10 on
+    // the current row.
     void contextMenuRequestedForRow(int row, const QPoint& globalPosition);
     // The left button was pressed in the list, on `row` or on no row (-1).
     void rowPressed(int row);
@@ -73,6 +77,8 @@ class FileListView : public QTreeView {
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -48,6 +48,15 @@ void ThumbnailDisplay::ShowThumbnail(int row) {
         return;
     }
     const QImage& preview = m_list.at(row).preview;
+    if (preview.isNull()) {
+        // A row without a preview (one put back by an undo keeps none) opens
+        // no window, but an open one no longer shows another row's preview.
+        if (m_window && m_shownPreview != 0) {
+            m_shownPreview = 0;
+            m_window->drawPreview(preview, ThumbnailSize(m_settings.ThumbSize), background());
+        }
+        return;
+    }
     const qint64 key = preview.cacheKey();
     if (key == m_shownPreview && !m_redrawPending) {
         return;
@@ -57,8 +66,11 @@ void ThumbnailDisplay::ShowThumbnail(int row) {
     if (!m_window) {
         openWindow();
     }
-    const QColor background = m_settings.ThumbColor == 2 ? QColor(Qt::white) : QColor(Qt::black);
-    m_window->drawPreview(preview, ThumbnailSize(m_settings.ThumbSize), background);
+    m_window->drawPreview(preview, ThumbnailSize(m_settings.ThumbSize), background());
+}
+
+QColor ThumbnailDisplay::background() const {
+    return m_settings.ThumbColor == 2 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 void ThumbnailDisplay::openWindow() {

@@ -3,6 +3,7 @@
 #include "filelist/ui/ThumbnailWindow.h"
 #include "settings/Settings.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -51,6 +52,7 @@ class ThumbnailDisplay : public QObject {
     void windowMoved(const QPoint& framePosition);
     void queuePlacing();
     QPoint dockedPosition() const;
+    QColor background() const;
     bool locked() const { return m_settings.ThumbLocked == 1; }
 
     QWidget* m_mainWindow;
