@@ -236,12 +236,12 @@ PreparedOutcome TakeJpegAsStored(const QString& path, const PageImageOptions& op
 
 } // namespace
 
-PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
-    return PreparePageImage(path, imaging::CheckedImageFile(), options);
+PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options, int page) {
+    return PreparePageImage(path, imaging::CheckedImageFile(), options, page);
 }
 
 PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFile& checked,
-                              const PageImageOptions& options) {
+                              const PageImageOptions& options, int filePage) {
     using namespace imaging;
     PreparedPage page;
     // A folder where the file was is no file: it has gone.
@@ -252,8 +252,9 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
     page.sourceSize = info.size();
     bool asChecked = false;
 #ifdef DUZERE_PDF_POSIX_FILES
+    // What was checked is of the first page.
     asChecked = ipf_FileStateAt(QFile::encodeName(path).toStdString(), page.sourceState) &&
-                checked.holdsFor(IdentityOf(page.sourceState));
+                checked.holdsFor(IdentityOf(page.sourceState)) && filePage == 0;
 #endif
 
     const std::string encodedPath = path.toStdString();
@@ -263,7 +264,7 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
         // Unchanged since it was checked: its header is the one read then.
         bitmap = ImageBitmap::fromHeader(path, checked.header);
     } else {
-        status = LoadImageFile(encodedPath, bitmap);
+        status = LoadImageFile(encodedPath, bitmap, filePage);
     }
     if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(path)) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUndecodableJpeg);
@@ -290,7 +291,7 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
             TakeJpegAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
         if (changed) {
             // Changed since the look above: taken as it is now.
-            return PreparePageImage(path, options);
+            return PreparePageImage(path, options, filePage);
         }
         if (outcome != PreparedOutcome::Ready) {
             const int takeStatus = page.imagingStatus;

@@ -32,6 +32,9 @@ struct Settings {
     // The PDF gets an outline with one entry per page, titled with the file
     // name.
     int64_t Bookmarks = 0;
+    // Every page of a multi-page TIFF becomes a page of the PDF; else its
+    // first alone.
+    int64_t AllTiffPages = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

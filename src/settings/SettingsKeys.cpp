@@ -56,6 +56,7 @@ const std::array kKeys{
     Flag(kPdfCreation, "ApplyOrientation", &Settings::ApplyOrientation, 1),
     Integer(kPdfCreation, "TransparencyMode", &Settings::TransparencyMode, 3, 1, 3),
     Flag(kPdfCreation, "Bookmarks", &Settings::Bookmarks, 0),
+    Flag(kPdfCreation, "AllTiffPages", &Settings::AllTiffPages, 1),
 
     Flag(kThumbnail, "ThumbLocked", &Settings::ThumbLocked, 1),
     Integer(kThumbnail, "ThumbSide", &Settings::ThumbSide, 2, 1, 2),

@@ -860,6 +860,7 @@ SaveTitle              0..1     0        0
 ApplyOrientation       0..1     1        1
 TransparencyMode       1..3     3        3
 Bookmarks              0..1     0        0
+AllTiffPages           0..1     1        1
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1050,7 +1051,7 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         ASSERT_FALSE(CopyE2eFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
     const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0", "TransparencyMode=1",
-                                   "Bookmarks=0"};
+                                   "Bookmarks=0", "AllTiffPages=0"};
     const struct {
         const char* name;
         QStringList settings;

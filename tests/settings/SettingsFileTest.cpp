@@ -72,9 +72,10 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_TRUE(key.lower == NoBound || key.defaultValue >= key.lower) << key.name;
         EXPECT_TRUE(key.upper == NoBound || key.defaultValue <= key.upper) << key.name;
     }
-    // The 44 integers of the first release and the four of the later
-    // features (orientation, transparency, bookmarks, natural order).
-    EXPECT_EQ(integers, 48);
+    // The 44 integers of the first release and the five of the later
+    // features (orientation, transparency, bookmarks, natural order, every
+    // page of a TIFF).
+    EXPECT_EQ(integers, 49);
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
@@ -332,9 +333,10 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     WindowGeometry window;
     window.current = {20, 30, 640, 480};
     ASSERT_TRUE(SaveSettings(Settings{}, window));
-    EXPECT_EQ(ReadFile(m_path), WithLaterKeys(CrlfLines({"ApplyOrientation = 1",
-                                                         "TransparencyMode = 3", "Bookmarks = 0"}),
-                                              CrlfLines({"NaturalSort = 1"})));
+    EXPECT_EQ(ReadFile(m_path),
+              WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3",
+                                       "Bookmarks = 0", "AllTiffPages = 1"}),
+                            CrlfLines({"NaturalSort = 1"})));
 }
 
 TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
@@ -343,15 +345,16 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     settings.NaturalSort = 0;
     settings.TransparencyMode = 1;
     settings.Bookmarks = 0;
+    settings.AllTiffPages = 0;
     WindowGeometry window;
     ASSERT_TRUE(SaveSettings(settings, window));
     const QByteArray saved = ReadFile(m_path);
     EXPECT_EQ(saved, WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
-                                              "Bookmarks = 0"}),
+                                              "Bookmarks = 0", "AllTiffPages = 0"}),
                                    CrlfLines({"NaturalSort = 0"})));
     QByteArray withoutThem = saved;
     for (const char* line : {"ApplyOrientation = 0\r\n", "TransparencyMode = 1\r\n",
-                             "Bookmarks = 0\r\n", "NaturalSort = 0\r\n"}) {
+                             "Bookmarks = 0\r\n", "AllTiffPages = 0\r\n", "NaturalSort = 0\r\n"}) {
         withoutThem.replace(line, "");
     }
     EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
@@ -404,6 +407,7 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "ApplyOrientation = 1",
                    "TransparencyMode = 3",
                    "Bookmarks = 0",
+                   "AllTiffPages = 1",
                    "[Thumbnail]",
                    "ThumbLocked = 1",
                    "ThumbSide = 2",
