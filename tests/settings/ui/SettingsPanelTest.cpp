@@ -96,6 +96,7 @@ Settings UnusualSettings() {
     s.TransparencyMode = 1;
     s.Bookmarks = 1;
     s.NaturalSort = 0;
+    s.AllTiffPages = 0;
     return s;
 }
 
@@ -705,6 +706,7 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("photos upright", "defaults", "applyOrientationCheck", false, "ApplyOrientation", i(0));
     row("photos as stored", "unusual", "applyOrientationCheck", true, "ApplyOrientation", i(1));
     row("bookmarks", "defaults", "bookmarksCheck", true, "Bookmarks", i(1));
+    row("first TIFF page", "defaults", "allTiffPagesCheck", false, "AllTiffPages", i(0));
     row("natural sort", "defaults", "naturalSortCheck", false, "NaturalSort", i(0));
     // Track bars: the input is the position.
     row("quality", "defaults", "jpgQualitySlider", 3, "JpgQuality", i(3));
@@ -986,7 +988,7 @@ void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
                                                  "applyOrientationCheck", "portraitOption",
                                                  "paperFormatList",       "pdfStartupList",
                                                  "transparencyModeList",  "enlargeToFitCheck",
-                                                 "keepAspectCheck"};
+                                                 "keepAspectCheck",       "allTiffPagesCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
