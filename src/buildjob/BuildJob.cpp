@@ -85,11 +85,12 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 // the extended one takes (a colour other than RGB, RGB components, an
 // orientation, a soft mask); a JPEG that goes in unchanged is copied from the
 // file it holds open. The pixel size is the data's own, the rectangle the
-// upright one.
-void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
+// upright one. The writer takes an image of a name it holds for that image
+// again: each page of a file has a name of its own.
+void AddPageImage(const QString& imageName, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
-    const std::string name = item.path.toStdString();
+    const std::string name = imageName.toStdString();
     const auto length = static_cast<int64_t>(page.data.size());
     PdfImageExtras extras;
     extras.orientation = page.orientation;
@@ -348,7 +349,7 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, const PageSource& source,
     }
     // The held file goes to the writer with the image.
     const bool dataInFile = page.dataInFile();
-    AddPageImage(item, page, *placement);
+    AddPageImage(source.label(item.path), page, *placement);
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
