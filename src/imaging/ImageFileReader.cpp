@@ -143,15 +143,16 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header, int page) {
     TiffPages pages{1, TiffPagesEnd::Whole};
     std::unique_ptr<QIODevice> pageView;
     QIODevice* source = &device;
-    if (format == ImageFormat::Tiff) {
+    if (format == ImageFormat::Tiff && page == 0) {
         pages = CountTiffPages(device);
-        if (page > 0) {
-            pageView = page < pages.count ? OpenTiffPage(device, page) : nullptr;
-            if (!pageView) {
-                return IMAGING_UNKNOWN_FORMAT;
-            }
-            source = pageView.get();
+    } else if (format == ImageFormat::Tiff) {
+        // The pages were counted with the first: the walk to this one is all.
+        pageView = OpenTiffPage(device, page);
+        if (!pageView) {
+            return IMAGING_UNKNOWN_FORMAT;
         }
+        source = pageView.get();
+        pages.count = page + 1;
     } else if (page > 0) {
         return IMAGING_UNKNOWN_FORMAT;
     }

@@ -32,6 +32,8 @@ struct ImageHeader {
     bool pngStorable = false;
     // The page of a multi-page TIFF this header is of (0 for the first), and
     // the pages of its file as their walk found them (1 for other formats).
+    // The pages are counted with the first page's header; a later page's
+    // gives the pages up to its own.
     int page = 0;
     int pageCount = 1;
     TiffPagesEnd pagesEnd = TiffPagesEnd::Whole;

@@ -1,9 +1,11 @@
 #include "imaging/TiffPages.h"
 
+#include <QByteArray>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace imaging {
 
@@ -55,17 +57,34 @@ class TiffFile {
     }
 
   private:
+    // Through a block read ahead: the directories of most files lie close
+    // together, and a walk to a late page would else cost two reads of the
+    // device for every page before it.
     bool read(qint64 at, uchar* data, qint64 length) {
-        if (at < 0 || at > m_size - length || !m_device.seek(at)) {
+        if (at < 0 || at > m_size - length) {
             return false;
         }
-        return m_device.read(reinterpret_cast<char*>(data), length) == length;
+        if (at < m_blockStart || at + length > m_blockStart + m_block.size()) {
+            m_block.resize(qsizetype(std::min(kBlockSize, m_size - at)));
+            if (!m_device.seek(at) ||
+                m_device.read(m_block.data(), m_block.size()) != m_block.size()) {
+                m_block.clear();
+                m_blockStart = -1;
+                return false;
+            }
+            m_blockStart = at;
+        }
+        std::memcpy(data, m_block.constData() + (at - m_blockStart), size_t(length));
+        return true;
     }
 
+    static constexpr qint64 kBlockSize = 4096;
     QIODevice& m_device;
     qint64 m_size;
     qint64 m_start;
     bool m_bigEndian = false;
+    QByteArray m_block;
+    qint64 m_blockStart = -1;
 };
 
 // Where a directory and its link to the next one lie.
@@ -73,6 +92,35 @@ struct Directory {
     qint64 offset = 0;
     qint64 linkAt = 0;
     quint32 next = 0;
+};
+
+// The directories a walk went through, to find a link back to one of them.
+// Most files link forwards only, which rules a loop out without a set.
+class VisitedDirectories {
+  public:
+    void add(quint32 offset) {
+        if (m_forwards) {
+            m_inOrder.push_back(offset);
+        } else {
+            m_set.insert(offset);
+        }
+    }
+    bool contains(quint32 offset) {
+        if (m_forwards && (m_inOrder.empty() || offset > m_inOrder.back())) {
+            return false;
+        }
+        if (m_forwards) {
+            m_forwards = false;
+            m_set.insert(m_inOrder.begin(), m_inOrder.end());
+            m_inOrder = {};
+        }
+        return m_set.count(offset) != 0;
+    }
+
+  private:
+    bool m_forwards = true;
+    std::vector<quint32> m_inOrder;
+    std::unordered_set<quint32> m_set;
 };
 
 // Walks the directories of a TIFF (version 42), calling visit(index,
@@ -84,7 +132,7 @@ template <typename Visit> TiffPages WalkDirectories(TiffFile& tiff, Visit&& visi
         pages.end = TiffPagesEnd::Broken;
         return pages;
     }
-    std::unordered_set<quint32> seen;
+    VisitedDirectories visited;
     for (;;) {
         unsigned entries = 0;
         Directory directory;
@@ -98,7 +146,7 @@ template <typename Visit> TiffPages WalkDirectories(TiffFile& tiff, Visit&& visi
             pages.end = TiffPagesEnd::Broken;
             return pages;
         }
-        seen.insert(offset);
+        visited.add(offset);
         ++pages.count;
         if (!visit(pages.count - 1, directory) || directory.next == 0) {
             return pages;
@@ -107,7 +155,7 @@ template <typename Visit> TiffPages WalkDirectories(TiffFile& tiff, Visit&& visi
             pages.end = TiffPagesEnd::Capped;
             return pages;
         }
-        if (seen.count(directory.next) != 0) {
+        if (visited.contains(directory.next)) {
             pages.end = TiffPagesEnd::Looped;
             return pages;
         }

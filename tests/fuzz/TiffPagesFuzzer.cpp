@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         if (header.format == imaging::ImageFormat::Tiff &&
-            (header.page != page || header.pageCount != std::max(pages.count, 1))) {
+            (header.page != page ||
+             header.pageCount != (page == 0 ? std::max(pages.count, 1) : page + 1))) {
             Fail("the header is of another page or count");
         }
         if (header.orientation < 1 || header.orientation > 8) {
