@@ -226,3 +226,17 @@ TEST_F(TiffPagesBuildTest, AnyThreadCountWritesTheBytesOfOne) {
         }
     }
 }
+
+TEST_F(TiffPagesBuildTest, HeaderLineNamesEachPageOfTheFile) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Pdftotext);
+    settings.PaperFormat = 1;
+    settings.DisplayHeader = 1;
+    ASSERT_EQ(Build({TiffFixture("three-pages.tif"), TiffFixture("rgb-25x60.png")}), 1);
+    const QStringList pages = PdfText(pdf).split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 4);
+    for (int page = 1; page <= 3; ++page) {
+        EXPECT_EQ(pages[page - 1].trimmed(),
+                  QStringLiteral("three-pages.tif, page %1 of 3").arg(page));
+    }
+    EXPECT_EQ(pages[3].trimmed(), QStringLiteral("rgb-25x60.png"));
+}
