@@ -4,8 +4,11 @@
 #include "buildjob/PageGeometry.h"
 #include "buildjob/PreparationQueue.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/ImageFileOpen.h"
+#include "imaging/ImageSignature.h"
 #include "imaging/ImagingStatus.h"
 #include "imaging/MemoryBudget.h"
+#include "imaging/TiffPages.h"
 #include "pdfwriter/PdfWriter.h"
 #include "platform/MessageCapture.h"
 #include "platform/Paths.h"
@@ -82,11 +85,12 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 // the extended one takes (a colour other than RGB, RGB components, an
 // orientation, a soft mask, a colour profile); a JPEG that goes in unchanged is copied from the
 // file it holds open. The pixel size is the data's own, the rectangle the
-// upright one.
-void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
+// upright one. The writer takes an image of a name it holds for that image
+// again: each page of a file has a name of its own.
+void AddPageImage(const QString& imageName, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
-    const std::string name = item.path.toStdString();
+    const std::string name = imageName.toStdString();
     const auto length = static_cast<int64_t>(page.data.size());
     PdfImageExtras extras;
     extras.orientation = page.orientation;
@@ -116,6 +120,76 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
                            rect.imageHeight, rect.left, rect.top, rect.drawWidth, rect.drawHeight,
                            extras);
     }
+}
+
+// One page of the PDF: an item of the list, or a page of an item that is a
+// multi-page TIFF.
+struct PageSource {
+    size_t item = 0;
+    int page = 0;      // 0 for the first
+    int pageCount = 1; // of the item's file
+    // How the walk over the file's pages ended (on the first page alone).
+    imaging::TiffPages walk{1, imaging::TiffPagesEnd::Whole};
+
+    bool isFirst() const { return page == 0; }
+    // The file's path, followed by the page's place for a file of several.
+    QString label(const QString& text) const {
+        return pageCount > 1 ? text + QStringLiteral(", page %1 of %2").arg(page + 1).arg(pageCount)
+                             : text;
+    }
+    // The page's share of the bytes of its file, so that the pages of a file
+    // add up to its size.
+    int64_t shareOf(int64_t size) const {
+        if (pageCount <= 1 || size <= 0) {
+            return size;
+        }
+        return size * (page + 1) / pageCount - size * page / pageCount;
+    }
+};
+
+// The pages of a TIFF as counted when it was added, while it is in that
+// state; else counted now. One page for any other file.
+imaging::TiffPages PagesOfFile(const FileItem& item) {
+    using namespace imaging;
+    const CheckedImageFile& checked = item.checked;
+    if (checked.identity.known() && checked.header.format != ImageFormat::Tiff) {
+        return {1, TiffPagesEnd::Whole};
+    }
+    if (checked.holdsFor(FileIdentityAt(item.path))) {
+        return {checked.header.pageCount, checked.header.pagesEnd};
+    }
+    QFile file;
+    if (OpenImageFile(item.path, file) != FileOpenProblem::None) {
+        return {1, TiffPagesEnd::Whole};
+    }
+    const QByteArray signature = file.peek(IMAGE_SIGNATURE_LENGTH);
+    if (SniffImageFormat(signature.constData(), static_cast<std::size_t>(signature.size())) !=
+        ImageFormat::Tiff) {
+        return {1, TiffPagesEnd::Whole};
+    }
+    TiffPages pages = CountTiffPages(file);
+    pages.count = std::max(pages.count, 1);
+    return pages;
+}
+
+// Every page the items become, in list order: one per item, or with
+// allTiffPages one per page of a multi-page TIFF.
+std::vector<PageSource> PageSourcesOf(const std::vector<FileItem>& items, bool allTiffPages) {
+    std::vector<PageSource> sources;
+    sources.reserve(items.size());
+    for (size_t index = 0; index < items.size(); ++index) {
+        PageSource source;
+        source.item = index;
+        if (allTiffPages) {
+            source.walk = PagesOfFile(items[index]);
+            source.pageCount = source.walk.count;
+        }
+        for (int page = 0; page < source.pageCount; ++page) {
+            source.page = page;
+            sources.push_back(source);
+        }
+    }
+    return sources;
 }
 
 enum class TurnState { AsPrepared, Gone, Changed };
@@ -155,7 +229,7 @@ class BuildRun {
     enum class Exit { Finished, Error, Fatal };
 
     Exit buildPages();
-    Exit addPage(const FileItem& item, PreparedPage& page);
+    Exit addPage(const FileItem& item, const PageSource& source, PreparedPage& page);
     Exit imagingErrorExit(int status);
     Exit libraryErrorExit();
     // The PDF's path and the system's reason for a file error of the writer,
@@ -178,6 +252,10 @@ class BuildRun {
     bool m_pdfAppeared = false; // a file took the PDF's name that this run may not replace
     int64_t m_freeMemory = 0;
     int64_t m_memoryThreshold = 0;
+    std::vector<PageSource> m_sources;
+    // The last item whose bookmark went in: one per file, at its first page
+    // that goes in.
+    std::optional<size_t> m_bookmarkedItem;
 };
 
 PageImageOptions BuildRun::imageOptions() const {
@@ -264,7 +342,8 @@ BuildRun::Exit BuildRun::libraryErrorExit() {
     }
 }
 
-BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
+BuildRun::Exit BuildRun::addPage(const FileItem& item, const PageSource& source,
+                                 PreparedPage& page) {
     const std::optional<PagePlacement> placement = PlaceImage(m_settings, page.width, page.height);
     if (!placement) {
         fatal(QString::fromLatin1(kPlacementErrorMessage), kPlacementErrorSite);
@@ -276,15 +355,16 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     }
     // The held file goes to the writer with the image.
     const bool dataInFile = page.dataInFile();
-    AddPageImage(item, page, *placement);
+    AddPageImage(source.label(item.path), page, *placement);
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
-    DrawHeaderLine(m_settings, *placement, item.name, item.path);
+    DrawHeaderLine(m_settings, *placement, source.label(item.name), source.label(item.path));
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
-    if (m_settings.Bookmarks != 0) {
+    if (m_settings.Bookmarks != 0 && m_bookmarkedItem != source.item) {
+        m_bookmarkedItem = source.item;
         pdf_AddBookmark(item.name.toStdString());
         if (pdf_GetErrorCode() != 0) {
             return libraryErrorExit();
@@ -295,14 +375,16 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, PreparedPage& page) {
     const int64_t encodedSize = dataInFile
                                     ? page.sourceSize
                                     : static_cast<int64_t>(page.data.size() + page.softMask.size());
-    LogPageAdded(m_context.log, item.path, page.sourceSize, encodedSize, page.logNote);
+    LogPageAdded(m_context.log, source.label(item.path), source.shareOf(page.sourceSize),
+                 encodedSize, page.logNote);
     return Exit::Finished;
 }
 
 BuildRun::Exit BuildRun::buildPages() {
     BuildProgress& progress = m_context.progress;
     const std::vector<FileItem>& items = m_context.items;
-    const int itemCount = static_cast<int>(items.size());
+    const std::vector<PageSource>& sources = m_sources;
+    const int itemCount = static_cast<int>(sources.size());
     const PageImageOptions options = imageOptions();
 
     m_freeMemory = progress.GetFreeMemory();
@@ -318,19 +400,25 @@ BuildRun::Exit BuildRun::buildPages() {
     const concurrency::WaitHook wait =
         responsive ? concurrency::WaitHook([&progress] { progress.KeepResponsive(); })
                    : concurrency::WaitHook();
+    // The queue's items are the pages, of one file or of several pages of one.
     PreparationQueue queue(
-        items.size(),
-        [&items, options](size_t index) {
-            return PreparePageImage(items[index].path, items[index].checked, options);
+        sources.size(),
+        [&items, &sources, options](size_t index) {
+            const FileItem& item = items[sources[index].item];
+            return PreparePageImage(item.path, item.checked, options, sources[index].page);
         },
-        [&items, options](size_t index) {
-            return PlanPageOfFile(items[index].path, items[index].checked, options).cost;
+        [&items, &sources, options](size_t index) {
+            const FileItem& item = items[sources[index].item];
+            return PlanPageOfFile(item.path, item.checked, options, sources[index].page).cost;
         },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2,
         responsive);
 
     int itemCounter = 0;
-    for (const FileItem& item : items) {
+    // A file found missing is named once, not once per page.
+    std::optional<size_t> missingItem;
+    for (const PageSource& source : sources) {
+        const FileItem& item = items[source.item];
         // A failed memory reading keeps the previous one.
         if (const int64_t free = progress.GetFreeMemory(); free > 0) {
             m_freeMemory = free;
@@ -342,11 +430,17 @@ BuildRun::Exit BuildRun::buildPages() {
                                 itemCounter, itemCount, item.name);
 
         const QString path = item.path;
+        const QString label = source.label(path);
         PreparationQueue::Result prepared = queue.take(index, wait);
         PreparedPage& page = prepared.page;
+        if (source.isFirst()) {
+            if (const QString note = imaging::TiffPagesNote(source.walk); !note.isEmpty()) {
+                LogLibraryMessage(m_context.log, path, note);
+            }
+        }
         // What the image libraries said while this file was read belongs to its page.
         for (const QString& message : prepared.libraryMessages) {
-            LogLibraryMessage(m_context.log, path, message);
+            LogLibraryMessage(m_context.log, label, message);
         }
         // The page was prepared ahead of its turn; the file may have gone or
         // changed since. Gone, it is missing now; changed, it is taken as it
@@ -360,9 +454,10 @@ BuildRun::Exit BuildRun::buildPages() {
             break;
         case TurnState::Changed: {
             PreparationQueue::Result again = queue.prepareAside(
-                [&path, options] { return PreparePageImage(path, options); }, wait);
+                [&path, &source, options] { return PreparePageImage(path, options, source.page); },
+                wait);
             for (const QString& message : again.libraryMessages) {
-                LogLibraryMessage(m_context.log, path, message);
+                LogLibraryMessage(m_context.log, label, message);
             }
             page = std::move(again.page);
             break;
@@ -370,19 +465,22 @@ BuildRun::Exit BuildRun::buildPages() {
         }
         switch (page.outcome) {
         case PreparedOutcome::Missing:
-            LogFileMissing(m_context.log, path);
+            if (missingItem != source.item) {
+                missingItem = source.item;
+                LogFileMissing(m_context.log, path);
+            }
             continue;
         case PreparedOutcome::SkippedUnsupported:
-            LogFileSkipped(m_context.log, kSkippedUnsupportedType, path);
+            LogFileSkipped(m_context.log, kSkippedUnsupportedType, label);
             continue;
         case PreparedOutcome::SkippedJpegNotStored:
-            LogFileSkipped(m_context.log, kSkippedJpegNotStored, path);
+            LogFileSkipped(m_context.log, kSkippedJpegNotStored, label);
             continue;
         case PreparedOutcome::SkippedTooLarge:
-            LogFileSkipped(m_context.log, kSkippedTooLarge, path);
+            LogFileSkipped(m_context.log, kSkippedTooLarge, label);
             continue;
         case PreparedOutcome::SkippedUndecodableJpeg:
-            LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, path);
+            LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, label);
             continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);
@@ -393,7 +491,7 @@ BuildRun::Exit BuildRun::buildPages() {
         if (!page.colourProfileProblem.isEmpty()) {
             LogLibraryMessage(m_context.log, path, page.colourProfileProblem);
         }
-        if (const Exit exit = addPage(item, page); exit != Exit::Finished) {
+        if (const Exit exit = addPage(item, source, page); exit != Exit::Finished) {
             return exit;
         }
         page.data = {};
@@ -506,7 +604,8 @@ int BuildRun::run() {
         if (m_settings.DisplayHeader != 0) {
             pdf_SetFont("Helvetica", m_settings.HeaderFontSize);
         }
-        if (!m_context.progress.OpenProgressWindow(static_cast<int>(m_context.items.size()))) {
+        m_sources = PageSourcesOf(m_context.items, m_settings.AllTiffPages != 0);
+        if (!m_context.progress.OpenProgressWindow(static_cast<int>(m_sources.size()))) {
             fatal(QStringLiteral("Open window failed for #WIN_BUILD_PDF."), 2704);
             exit = Exit::Fatal;
         } else {

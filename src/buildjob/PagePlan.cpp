@@ -138,7 +138,7 @@ PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options) {
     return plan;
 }
 
-PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options) {
+PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options, int page) {
     // Only a regular file is opened, and without waiting: a pipe put in its
     // place would wait for a writer.
     QFile file;
@@ -146,17 +146,17 @@ PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options) {
         return {};
     }
     imaging::ImageHeader header;
-    if (imaging::ReadImageHeader(file, header) != imaging::IMAGING_OK) {
+    if (imaging::ReadImageHeader(file, header, page) != imaging::IMAGING_OK) {
         return {};
     }
     return PlanPage(PlannedImageOf(header, file.size()), options);
 }
 
 PagePlan PlanPageOfFile(const QString& path, const imaging::CheckedImageFile& checked,
-                        const PageImageOptions& options) {
+                        const PageImageOptions& options, int page) {
     // A file still as it was checked is not opened at all.
-    if (checked.holdsFor(imaging::FileIdentityAt(path))) {
+    if (page == 0 && checked.holdsFor(imaging::FileIdentityAt(path))) {
         return PlanPage(PlannedImageOf(checked.header, checked.identity.size), options);
     }
-    return PlanPageOfFile(path, options);
+    return PlanPageOfFile(path, options, page);
 }

@@ -90,11 +90,13 @@ struct PagePlan {
 
 PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options);
 
-// The plan of the file at path, from its header alone; Unplanned (and no
-// cost) for a file whose header cannot be read.
-PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options);
+// The plan of the file at path (of its page `page`, for a multi-page TIFF),
+// from its header alone; Unplanned (and no cost) for a file whose header
+// cannot be read.
+PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options, int page = 0);
 
 // The same from what was checked of the file when it was added, while the file
-// is still in that state; else from its header, as above.
+// is still in that state (what was checked is of its first page); else from
+// its header, as above.
 PagePlan PlanPageOfFile(const QString& path, const imaging::CheckedImageFile& checked,
-                        const PageImageOptions& options);
+                        const PageImageOptions& options, int page = 0);

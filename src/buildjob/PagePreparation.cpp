@@ -264,7 +264,7 @@ void TakeColourProfile(const QString& path, PreparedPage& page) {
 }
 
 PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
-                             const PageImageOptions& options);
+                             const PageImageOptions& options, int filePage);
 
 // A JPEG re-encoded at its own size and turn whose data came out larger than
 // its file goes in as it is stored instead, taken as the pass-through takes
@@ -299,13 +299,13 @@ bool KeptSmallerAsStored(const QString& path, const PageImageOptions& options,
 
 } // namespace
 
-PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options) {
-    return PreparePageImage(path, imaging::CheckedImageFile(), options);
+PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options, int page) {
+    return PreparePageImage(path, imaging::CheckedImageFile(), options, page);
 }
 
 PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFile& checked,
-                              const PageImageOptions& options) {
-    PreparedPage page = PreparePageData(path, checked, options);
+                              const PageImageOptions& options, int filePage) {
+    PreparedPage page = PreparePageData(path, checked, options, filePage);
     if (options.colourProfiles && page.outcome == PreparedOutcome::Ready) {
         TakeColourProfile(path, page);
     }
@@ -315,7 +315,7 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
 namespace {
 
 PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
-                             const PageImageOptions& options) {
+                             const PageImageOptions& options, int filePage) {
     using namespace imaging;
     PreparedPage page;
     // A folder where the file was is no file: it has gone.
@@ -326,8 +326,9 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
     page.sourceSize = info.size();
     bool asChecked = false;
 #ifdef DUZERE_PDF_POSIX_FILES
+    // What was checked is of the first page.
     asChecked = ipf_FileStateAt(QFile::encodeName(path).toStdString(), page.sourceState) &&
-                checked.holdsFor(IdentityOf(page.sourceState));
+                checked.holdsFor(IdentityOf(page.sourceState)) && filePage == 0;
 #endif
 
     const std::string encodedPath = path.toStdString();
@@ -337,7 +338,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
         // Unchanged since it was checked: its header is the one read then.
         bitmap = ImageBitmap::fromHeader(path, checked.header);
     } else {
-        status = LoadImageFile(encodedPath, bitmap);
+        status = LoadImageFile(encodedPath, bitmap, filePage);
     }
     if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(path)) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUndecodableJpeg);
@@ -364,7 +365,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             TakeJpegAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
         if (changed) {
             // Changed since the look above: taken as it is now.
-            return PreparePageData(path, CheckedImageFile(), options);
+            return PreparePageData(path, CheckedImageFile(), options, filePage);
         }
         if (outcome != PreparedOutcome::Ready) {
             const int takeStatus = page.imagingStatus;
@@ -402,7 +403,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             KeptSmallerAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
             if (changed) {
                 // Changed since the look above: taken as it is now.
-                return PreparePageImage(path, options);
+                return PreparePageData(path, CheckedImageFile(), options, filePage);
             }
         }
         return page;

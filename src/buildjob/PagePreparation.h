@@ -87,11 +87,13 @@ struct PreparedPage {
 // The encoder quality of the JpgQuality setting 1..10.
 int JpegQualityForSetting(int64_t jpgQuality);
 
-PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options);
+// The page of the file at path; for a multi-page TIFF, its page `page` (0 for
+// the first).
+PreparedPage PreparePageImage(const QString& path, const PageImageOptions& options, int page = 0);
 
 // The same for a file of which checked tells what was found when it was added:
 // a file still in that state is prepared from it, its header not read again
 // and, passed through, its structure not walked again. A file in another state
 // is prepared as above.
 PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFile& checked,
-                              const PageImageOptions& options);
+                              const PageImageOptions& options, int page = 0);

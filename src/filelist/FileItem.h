@@ -12,7 +12,8 @@ enum RowStateFlag : int {
     RowStateChecked = 2,
 };
 
-// One image file of the list, one page of the PDF.
+// One image file of the list: one page of the PDF, or one per page of a
+// multi-page TIFF.
 struct FileItem {
     int64_t id = 0;
     QString path;
@@ -20,8 +21,11 @@ struct FileItem {
     int64_t width = 0; // 0 when the file was added without probing
     int64_t height = 0;
     int64_t size = -1; // bytes; -1 when the file was not found when added
-    QImage preview;    // null when the file was added without probing
-    int rowState = 0;  // RowStateFlag bits
+    // The pages of a multi-page TIFF as found when it was added (width and
+    // height are the first page's); 1 for other files.
+    int pageCount = 1;
+    QImage preview;   // null when the file was added without probing
+    int rowState = 0; // RowStateFlag bits
     // What the probe found of the file (its identity unknown when the file
     // was added without probing): the build takes a file still in that state
     // as it was found.

@@ -160,7 +160,16 @@ QVariant FileList::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return rowText(item, index.column());
     case Qt::ToolTipRole:
-        return index.column() == NameColumn ? QVariant(item.path) : QVariant();
+        if (index.column() == NameColumn) {
+            return item.path;
+        }
+        // The size shown is the first page's.
+        if (index.column() == ResolutionColumn && item.pageCount > 1) {
+            return QStringLiteral("%1 pages, the first of %2")
+                .arg(item.pageCount)
+                .arg(rowText(item, index.column()));
+        }
+        return {};
     case Qt::CheckStateRole:
         if (index.column() == NameColumn) {
             return (item.rowState & RowStateChecked) ? Qt::Checked : Qt::Unchecked;

@@ -72,6 +72,7 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
     // What was found stays with the item: the build takes a file unchanged
     // since as it was found here.
     item.checked = probe.checked;
+    item.pageCount = probe.checked.header.pageCount;
     if (!makePreview) {
         // Nothing is decoded now, but an image the build could not decode
         // whole for want of memory is refused here, as the decode of a

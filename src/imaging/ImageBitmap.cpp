@@ -20,6 +20,7 @@ ImageBitmap& ImageBitmap::operator=(ImageBitmap&& other) noexcept {
         m_width = std::exchange(other.m_width, 0);
         m_height = std::exchange(other.m_height, 0);
         m_orientation = std::exchange(other.m_orientation, 1);
+        m_page = std::exchange(other.m_page, 0);
         m_jpegStorable = std::exchange(other.m_jpegStorable, false);
         m_jpegInvertedInks = std::exchange(other.m_jpegInvertedInks, false);
         m_jpegRgbComponents = std::exchange(other.m_jpegRgbComponents, false);
@@ -63,6 +64,7 @@ ImageBitmap ImageBitmap::fromHeader(const QString& path, const ImageHeader& head
     bitmap.m_width = header.width;
     bitmap.m_height = header.height;
     bitmap.m_orientation = header.orientation;
+    bitmap.m_page = header.page;
     bitmap.m_jpegStorable = header.jpegStorable;
     bitmap.m_jpegInvertedInks = header.jpegInvertedInks;
     bitmap.m_jpegRgbComponents = header.jpegRgbComponents;
@@ -93,7 +95,7 @@ int ImageBitmap::decode() {
         return IMAGING_PLATFORM_ERROR;
     }
     QImage image;
-    int status = DecodeImageFile(*file, m_format, image);
+    int status = DecodeImageFile(*file, m_format, image, 0, 0, m_page);
     if (status != IMAGING_OK) {
         return status;
     }

@@ -92,6 +92,8 @@ class ImageBitmap {
     // The EXIF orientation of the file, 1 to 8 (ExifOrientation.h); 1 for a
     // file without one and for a bitmap made in memory.
     int orientation() const { return m_orientation; }
+    // The page of a multi-page TIFF that the pixels are of; 0 for the first.
+    int page() const { return m_page; }
     QString path() const { return m_path; }
     // The file the pixels are read from, at its start: the one the bitmap
     // holds, else the path opened into opened. Null when it cannot be had.
@@ -119,6 +121,7 @@ class ImageBitmap {
     int m_width = 0;
     int m_height = 0;
     int m_orientation = 1;
+    int m_page = 0;
     bool m_jpegStorable = false;
     bool m_jpegInvertedInks = false;
     bool m_jpegRgbComponents = false;

@@ -1,5 +1,6 @@
 #include "imaging/ImageFileReader.h"
 
+#include "imaging/FileOrientation.h"
 #include "imaging/FileReadCounts.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageSignature.h"
@@ -10,7 +11,9 @@
 #include "pdfwriter/ImageFileStructure.h"
 
 #include <QImageReader>
+#include <algorithm>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -106,7 +109,7 @@ bool CanAllocate(const QSize& size, QImage::Format format) {
 
 } // namespace
 
-int ReadImageHeader(QIODevice& device, ImageHeader& header) {
+int ReadImageHeader(QIODevice& device, ImageHeader& header, int page) {
     const QByteArray signature = device.peek(IMAGE_SIGNATURE_LENGTH);
     const ImageFormat format =
         SniffImageFormat(signature.constData(), static_cast<std::size_t>(signature.size()));
@@ -140,12 +143,29 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
         const std::optional<imagefile::PngHeader> png = imagefile::ReadPngHeader(bytes, size);
         pngGrey = png && (png->colourType == 0 || png->colourType == 4);
     }
-    int status = CheckImageStructure(device, format);
+    // A later page of a TIFF is read as the one-page file of that page.
+    TiffPages pages{1, TiffPagesEnd::Whole};
+    std::unique_ptr<QIODevice> pageView;
+    QIODevice* source = &device;
+    if (format == ImageFormat::Tiff && page == 0) {
+        pages = CountTiffPages(device);
+    } else if (format == ImageFormat::Tiff) {
+        // The pages were counted with the first: the walk to this one is all.
+        pageView = OpenTiffPage(device, page);
+        if (!pageView) {
+            return IMAGING_UNKNOWN_FORMAT;
+        }
+        source = pageView.get();
+        pages.count = page + 1;
+    } else if (page > 0) {
+        return IMAGING_UNKNOWN_FORMAT;
+    }
+    int status = CheckImageStructure(*source, format);
     if (status != IMAGING_OK) {
         return status;
     }
     RaiseReaderAllocationLimit();
-    QImageReader reader(&device, ReaderFormatName(format));
+    QImageReader reader(source, ReaderFormatName(format));
     const QSize size = HeaderSize(reader, format);
     if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;
@@ -155,20 +175,35 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header) {
     header = {format, size.width(), size.height(), PixelFormatOf(reader.imageFormat())};
     header.pngStorable = pngStorable;
     header.pngGrey = pngGrey;
+    header.orientation = ReadFileOrientation(*source, format);
+    header.page = page;
+    header.pageCount = std::max(pages.count, 1);
+    header.pagesEnd = pages.end;
     return IMAGING_OK;
 }
 
 int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int minWidth,
-                    int minHeight) {
+                    int minHeight, int page) {
     if (format == ImageFormat::Jpeg) {
-        return DecodeJpeg(device, image, minWidth, minHeight);
+        return page == 0 ? DecodeJpeg(device, image, minWidth, minHeight) : IMAGING_UNKNOWN_FORMAT;
     }
     const char* name = ReaderFormatName(format);
     if (!name) {
         return IMAGING_UNKNOWN_FORMAT;
     }
+    std::unique_ptr<QIODevice> pageView;
+    QIODevice* source = &device;
+    if (page > 0) {
+        pageView = format == ImageFormat::Tiff ? OpenTiffPage(device, page) : nullptr;
+        if (!pageView) {
+            return IMAGING_UNKNOWN_FORMAT;
+        }
+        source = pageView.get();
+    }
     RaiseReaderAllocationLimit();
-    QImageReader reader(&device, name);
+    QImageReader reader(source, name);
+    // The program turns images by their orientation itself, where it is asked to.
+    reader.setAutoTransform(false);
     const QSize size = HeaderSize(reader, format);
     if (!size.isValid() || size.isEmpty()) {
         return IMAGING_UNKNOWN_FORMAT;

@@ -62,7 +62,7 @@ int Rgb24Pixels(ImageBitmap& bitmap, QImage& rgb, bool consumed) {
 
 } // namespace
 
-int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
+int LoadImageFile(const std::string& path, ImageBitmap& bitmap, int page) {
     bitmap.release();
     const QString name = ToQString(path);
     QFile file;
@@ -76,7 +76,7 @@ int LoadImageFile(const std::string& path, ImageBitmap& bitmap) {
         return IMAGING_INVALID_PARAMETER;
     }
     ImageHeader header;
-    int status = ReadImageHeader(file, header);
+    int status = ReadImageHeader(file, header, page);
     if (status != IMAGING_OK) {
         return status;
     }

@@ -26,8 +26,9 @@ enum class ImageEncoder { None, Jpeg, Png };
 // fails with 3; 2 for a path that is not a readable regular file (missing, a
 // folder, a FIFO or device, no permission); 13 for data that is not a JPEG,
 // PNG, BMP, TIFF or GIF, or whose header is empty, truncated or corrupt; 3
-// when memory fails. On failure bitmap is null. No path makes it wait.
-int LoadImageFile(const std::string& path, ImageBitmap& bitmap);
+// when memory fails. On failure bitmap is null. No path makes it wait. page
+// picks a page of a multi-page TIFF (13 for one the file has not).
+int LoadImageFile(const std::string& path, ImageBitmap& bitmap, int page = 0);
 
 // Replaces bitmap by a 24-bit RGB copy: transparent parts black, palette and
 // grey expanded, 16 bits reduced, CMYK converted. 0; 2 for a null bitmap; 3

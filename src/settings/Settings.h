@@ -37,6 +37,9 @@ struct Settings {
     // A JPEG re-encoded at its own size and turn that comes out larger than
     // its file goes in as it is stored.
     int64_t KeepSmallerJpeg = 1;
+    // Every page of a multi-page TIFF becomes a page of the PDF; else its
+    // first alone.
+    int64_t AllTiffPages = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

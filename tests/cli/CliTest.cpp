@@ -862,6 +862,7 @@ TransparencyMode       1..3     3        3
 Bookmarks              0..1     0        0
 ColourProfiles         0..1     1        1
 KeepSmallerJpeg        0..1     1        1
+AllTiffPages           0..1     1        1
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1052,7 +1053,8 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
         ASSERT_FALSE(CopyE2eFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
     const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0",    "TransparencyMode=1",
-                                   "Bookmarks=0",        "ColourProfiles=0", "KeepSmallerJpeg=0"};
+                                   "Bookmarks=0",        "ColourProfiles=0", "KeepSmallerJpeg=0",
+                                   "AllTiffPages=0"};
     const struct {
         const char* name;
         QStringList settings;

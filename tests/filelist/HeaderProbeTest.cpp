@@ -3,7 +3,9 @@
 
 #include "E2eFixtures.h"
 #include "QtFileContents.h"
+#include "TestData.h"
 #include "filelist/AddingFiles.h"
+#include "filelist/FileList.h"
 #include "imaging/ImageStructureCheck.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/PngPassThrough.h"
@@ -42,6 +44,42 @@ TEST(HeaderProbe, GivesTheUprightSizeAndNoPreview) {
                   std::make_pair(c.width, c.height));
         EXPECT_TRUE(result.item.preview.isNull());
         EXPECT_EQ(result.item.size, QFileInfo(E2eFixture(c.fixture)).size());
+    }
+}
+
+// A multi-page TIFF is one row: its first page's size and preview, and its page
+// count in the resolution's tooltip. A TIFF on its side shows upright.
+TEST(HeaderProbe, CountsTheTiffPagesAndTheListTellsThem) {
+    const auto tiff = [](const char* name) {
+        return QString::fromStdString(TestDataPath(std::string("tiff/") + name));
+    };
+    const struct {
+        QString path;
+        int pages;
+        QSize size;
+        QString tooltip;
+    } cases[] = {
+        {tiff("three-pages.tif"), 3, {40, 30}, "3 pages, the first of 40 x 30"},
+        {tiff("sideways-6.tif"), 1, {30, 40}, {}},
+        {E2eFixture("quad.png"), 1, {200, 100}, {}},
+    };
+    FileList list;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        FileItem item;
+        item.path = c.path;
+        item.name = FileNamePart(c.path);
+        ProbeResult result = ProbeFile(item, 250, true, true);
+        ASSERT_EQ(result.usable, 1);
+        EXPECT_EQ(result.item.pageCount, c.pages);
+        EXPECT_EQ(QSize(int(result.item.width), int(result.item.height)), c.size);
+        ASSERT_FALSE(result.item.preview.isNull());
+        EXPECT_EQ(result.item.preview.width() > result.item.preview.height(),
+                  c.size.width() > c.size.height());
+        list.AddItemToList(result.item);
+        const QVariant tooltip =
+            list.data(list.index(list.count() - 1, FileList::ResolutionColumn), Qt::ToolTipRole);
+        EXPECT_EQ(tooltip.toString(), c.tooltip);
     }
 }
 

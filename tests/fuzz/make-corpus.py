@@ -366,6 +366,59 @@ def exif_orientation_corpus():
     write(fuzzer, "empty.exif", b"")
 
 
+def tiff_pages(width, height, pages, last_link=0):
+    """tiff()'s file with more directories appended, each linking to the next."""
+    base = bytearray(tiff(width, height, 0))
+    first = bytes(base[8:8 + 114])
+    previous = 8
+    for _ in range(1, pages):
+        at = len(base)
+        base[previous + 110:previous + 114] = le32(at)
+        base += first
+        previous = at
+    base[previous + 110:previous + 114] = le32(last_link)
+    return bytes(base)
+
+
+def tiff_pages_corpus():
+    fuzzer = "tiff_pages_fuzzer"
+    tiffs = HERE.parent / "data" / "tiff"
+    for name in ("three-pages.tif", "sideways-6.tif"):
+        write(fuzzer, name, (tiffs / name).read_bytes())
+    write(fuzzer, "one-page.tif", tiff(4, 4, 0))
+    write(fuzzer, "forty-pages.tif", tiff_pages(3, 2, 40))
+    write(fuzzer, "links-to-itself.tif", tiff(4, 4, 8))
+    write(fuzzer, "third-links-to-first.tif", tiff_pages(4, 4, 3, 8))
+    write(fuzzer, "links-into-second.tif", tiff_pages(4, 4, 3, 8 + 114 + 16 + 2))
+    write(fuzzer, "link-past-end.tif", tiff_pages(4, 4, 2, 0xFFFFFF00))
+    write(fuzzer, "link-into-header.tif", tiff_pages(4, 4, 2, 4))
+    write(fuzzer, "entries-past-end.tif", patch(tiff(4, 4, 0), 8, le16(0xFFFF)))
+    second = 8 + 114 + 16  # the first directory, then its strip of 4 x 4 bytes
+    strip_offset = second + 2 + 5 * 12 + 8
+    write(fuzzer, "second-strip-outside.tif",
+          patch(tiff_pages(4, 4, 2), strip_offset, le32(0x7FFFFFFF)))
+    write(fuzzer, "big-tiff.tif", b"II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0")
+    write(fuzzer, "header-only.tif", b"II*\0")
+    write(fuzzer, "empty.tif", b"")
+
+
+def png_exif_corpus():
+    fuzzer = "png_exif_fuzzer"
+    write(fuzzer, "from-orientation-6.jpg.exif",
+          app1_payload(fixture("orientation-6.jpg"))[6:])
+    for big in (False, True):
+        order = "be" if big else "le"
+        write(fuzzer, f"{order}-six.exif", exif_payload(big, [(0x0112, 3, 1, 6)], prefix=b""))
+        write(fuzzer, f"{order}-value-nine.exif", exif_payload(big, [(0x0112, 3, 1, 9)], prefix=b""))
+    write(fuzzer, "with-exif-mark.exif", exif_payload(False, [(0x0112, 3, 1, 6)]))
+    write(fuzzer, "entries-cut.exif",
+          exif_payload(False, [(0x0100, 3, 1, 640), (0x0112, 3, 1, 6)], prefix=b"",
+                       count=0xFFFF)[:-10])
+    write(fuzzer, "directory-past-end.exif",
+          exif_payload(True, [(0x0112, 3, 1, 6)], directory=0xFFFFFFF0, prefix=b""))
+    write(fuzzer, "empty.exif", b"")
+
+
 def image_header_corpus():
     fuzzer = "image_header_fuzzer"
     seeds(fuzzer, ["jpeg-baseline.jpg", "jpeg-progressive.jpg", "jpeg-cmyk-adobe.jpg",
@@ -567,3 +620,5 @@ if __name__ == "__main__":
     jpeg_reencode_corpus()
     page_preparation_corpus()
     colour_profile_corpus()
+    tiff_pages_corpus()
+    png_exif_corpus()

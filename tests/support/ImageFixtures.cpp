@@ -54,6 +54,33 @@ QByteArray MakeTiff(uint32_t width, uint32_t height, uint32_t nextDirectory) {
     return tiff;
 }
 
+QByteArray MakeTiffPages(uint32_t width, uint32_t height, int pages, uint32_t lastLink,
+                         uint32_t (*widthOf)(int page)) {
+    constexpr qsizetype directory = 8, entries = 9, length = 2 + entries * 12 + 4;
+    QByteArray tiff = MakeTiff(width, height, 0);
+    const QByteArray first = tiff.mid(directory, length);
+    auto setLink = [&tiff](qsizetype at, uint32_t link) {
+        tiff.replace(at + length - 4, 4, Le32(link));
+    };
+    qsizetype previous = directory;
+    for (int page = 1; page < pages; ++page) {
+        const auto at = tiff.size();
+        setLink(previous, uint32_t(at));
+        QByteArray copy = first;
+        if (widthOf) {
+            const uint32_t w = widthOf(page);
+            copy.replace(2 + 0 * 12 + 8, 4, Le32(w));
+            copy.replace(2 + 1 * 12 + 8, 4, Le32(1));
+            copy.replace(2 + 7 * 12 + 8, 4, Le32(1));
+            copy.replace(2 + 8 * 12 + 8, 4, Le32(w));
+        }
+        tiff += copy;
+        previous = at;
+    }
+    setLink(previous, lastLink);
+    return tiff;
+}
+
 QImage NoiseImage(int width, int height, uint32_t seed, QImage::Format format) {
     QImage image(width, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {

@@ -210,9 +210,16 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->setRowMinimumHeight(6, kSectionGap);
     outputLayout->addWidget(m_enlargeToFit, 7, 0, 1, 2);
     outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
-    outputLayout->addWidget(colourProfiles, 9, 0, 1, 2);
-    outputLayout->addWidget(keepSmallerJpeg, 10, 0, 1, 2);
-    outputLayout->setRowStretch(10, 1);
+    auto* allTiffPages =
+        add(new QCheckBox(QStringLiteral(" Every page of a TIFF")), "allTiffPagesCheck");
+    allTiffPages->setToolTip(
+        QStringLiteral("A TIFF of several pages gives them all, else its first alone"));
+    m_bindings.bind(allTiffPages, &Settings::AllTiffPages);
+    outputLayout->setRowStretch(9, 1);
+
+    outputLayout->addWidget(colourProfiles, 10, 0, 1, 2);
+    outputLayout->addWidget(keepSmallerJpeg, 11, 0, 1, 2);
+    outputLayout->addWidget(allTiffPages, 12, 0, 1, 2);
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);

@@ -92,7 +92,10 @@ void SettingsPanel::createButtons(QVBoxLayout* layout) {
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
     for (QPushButton* button : {m_cancelButton, m_okButton}) {
-        button->setMinimumSize(kButtonWidth, kButtonHeight);
+        // Never smaller than a large font needs, even where the window is
+        // held at its least size.
+        button->setMinimumSize(
+            QSize(kButtonWidth, kButtonHeight).expandedTo(button->minimumSizeHint()));
     }
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);

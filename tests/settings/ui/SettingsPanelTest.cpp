@@ -98,6 +98,7 @@ Settings UnusualSettings() {
     s.ColourProfiles = 0;
     s.KeepSmallerJpeg = 0;
     s.NaturalSort = 0;
+    s.AllTiffPages = 0;
     return s;
 }
 
@@ -711,6 +712,7 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
         i(0));
     row("bookmarks", "defaults", "bookmarksCheck", true, "Bookmarks", i(1));
     row("colour profiles", "defaults", "colourProfilesCheck", false, "ColourProfiles", i(0));
+    row("first TIFF page", "defaults", "allTiffPagesCheck", false, "AllTiffPages", i(0));
     row("natural sort", "defaults", "naturalSortCheck", false, "NaturalSort", i(0));
     // Track bars: the input is the position.
     row("quality", "defaults", "jpgQualitySlider", 3, "JpgQuality", i(3));
@@ -993,7 +995,7 @@ void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
                                                  "paperFormatList",       "pdfStartupList",
                                                  "transparencyModeList",  "enlargeToFitCheck",
                                                  "keepAspectCheck",       "colourProfilesCheck",
-                                                 "keepSmallerJpegCheck"};
+                                                 "keepSmallerJpegCheck",  "allTiffPagesCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
