@@ -378,6 +378,12 @@ BuildRun::Exit BuildRun::buildPages() {
         case PreparedOutcome::SkippedUndecodableJpeg:
             LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, path);
             continue;
+        case PreparedOutcome::SkippedNoHeicDecoder:
+            LogFileSkipped(m_context.log, kSkippedNoHeicDecoder, path);
+            continue;
+        case PreparedOutcome::SkippedNoAvifDecoder:
+            LogFileSkipped(m_context.log, kSkippedNoAvifDecoder, path);
+            continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);
         case PreparedOutcome::Ready:

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading image files: the header facts from the first bytes, and the pixels of
-// the first frame. JPEG goes through libjpeg, the other formats through Qt's
-// image readers.
+// the first frame. JPEG goes through libjpeg, HEIF and AVIF through libheif,
+// WebP through libwebp, the other formats through Qt's image readers.
 
 #include "imaging/ImageBitmap.h"
 
@@ -11,6 +11,13 @@
 #include <QString>
 
 namespace imaging {
+
+// The decoder a HEIF file needs that this system's libheif lacks.
+enum class MissingDecoder {
+    None,
+    Heic, // HEVC
+    Avif, // AV1
+};
 
 struct ImageHeader {
     ImageFormat format = ImageFormat::None;
@@ -29,12 +36,16 @@ struct ImageHeader {
     // into a PDF as they are stored (PngHeaderPassThroughColour); the rest of
     // the file may still rule that out.
     bool pngStorable = false;
+    // A HEIF file refused because its coding cannot be decoded here, filled in
+    // with the format when the header is refused for it.
+    MissingDecoder missingDecoder = MissingDecoder::None;
 };
 
 // Reads the header of the image on device (open for reading, at its start).
 // 0, also for an image beyond IMAGING_MAX_PIXELS; 13 for unknown, empty or
 // damaged data (with jpegPrecision filled in for a JPEG whose frame header was
-// read); 3 when memory fails.
+// read, and missingDecoder for a HEIF file this system cannot decode); 3 when
+// memory fails.
 int ReadImageHeader(QIODevice& device, ImageHeader& header);
 
 // Decodes the first frame of the image on device (open, at its start) whose
@@ -52,5 +63,13 @@ bool IsUndecodableJpeg(const QString& path);
 
 // The reason such a file is skipped, as shown beside its name.
 QString UndecodableJpegNote();
+
+// The decoder the HEIF or AVIF file at path needs that this system lacks;
+// MissingDecoder::None for any other file.
+MissingDecoder MissingDecoderOfFile(const QString& path);
+
+// The reason a file is skipped for the missing decoder, as shown beside its
+// name; empty for MissingDecoder::None.
+QString MissingDecoderNote(MissingDecoder missing);
 
 } // namespace imaging
