@@ -82,12 +82,13 @@ struct OptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
+// A side beyond libheif's limit (set below) is taken for damaged data, not for
+// a lack of memory.
 int StatusOf(const heif_error& error) {
-    if (error.code == heif_error_Memory_allocation_error ||
-        error.subcode == heif_suberror_Security_limit_exceeded) {
-        return IMAGING_OUT_OF_MEMORY;
-    }
-    return IMAGING_UNKNOWN_FORMAT;
+    return error.code == heif_error_Memory_allocation_error &&
+                   error.subcode != heif_suberror_Security_limit_exceeded
+               ? IMAGING_OUT_OF_MEMORY
+               : IMAGING_UNKNOWN_FORMAT;
 }
 
 // The file's primary image, read from the device at its current position; the
@@ -173,6 +174,9 @@ bool Sized(int width, int height) {
 
 int ReadHeifHeader(QIODevice& device, ImageHeader& header) {
     CountHeaderRead();
+    // Looked at first: the brands are at the device's start, where the
+    // primary image leaves it only once it is dropped.
+    const MissingDecoder missing = MissingDecoderOf(device);
     PrimaryImage primary(device);
     if (const int status = primary.open(); status != IMAGING_OK) {
         return status;
@@ -180,7 +184,7 @@ int ReadHeifHeader(QIODevice& device, ImageHeader& header) {
     if (!Sized(primary.width(), primary.height())) {
         return IMAGING_UNKNOWN_FORMAT;
     }
-    if (const MissingDecoder missing = MissingDecoderOf(device); missing != MissingDecoder::None) {
+    if (missing != MissingDecoder::None) {
         header.format = ImageFormat::Heif;
         header.missingDecoder = missing;
         return IMAGING_UNKNOWN_FORMAT;
