@@ -117,6 +117,9 @@ int ReadWebpHeader(QIODevice& device, ImageHeader& header) {
 int DecodeWebp(QIODevice& device, QImage& image) {
     image = QImage();
     const QByteArray start = device.peek(kFeatureBytes);
+    if (IsCutShort(start, device.size() - device.pos())) {
+        return IMAGING_UNKNOWN_FORMAT;
+    }
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(start.constData()), size_t(start.size()),
                         &features) != VP8_STATUS_OK ||
