@@ -104,6 +104,8 @@ TEST(HeifWebpReading, EachKindGivesItsUprightPixels) {
     turned.orientation = 6;
     HeifOptions mirrored;
     mirrored.orientation = 2;
+    HeifOptions tenBits;
+    tenBits.tenBits = true;
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -115,6 +117,8 @@ TEST(HeifWebpReading, EachKindGivesItsUprightPixels) {
     const Case cases[] = {
         {"HEIC", MakeHeif(quad), ImageFormat::Heif, PixelFormat::Rgb24, quad, 24},
         {"AVIF", MakeHeif(quad, avif), ImageFormat::Heif, PixelFormat::Rgb24, quad, 24},
+        {"HEIC of 10-bit samples", MakeHeif(quad, tenBits), ImageFormat::Heif, PixelFormat::Rgb24,
+         quad, 24},
         {"HEIC with alpha", MakeHeif(clear), ImageFormat::Heif, PixelFormat::Argb32, clear, 24},
         {"HEIC turned", MakeHeif(StoredFor(quad, 6), turned), ImageFormat::Heif, PixelFormat::Rgb24,
          quad, 24},

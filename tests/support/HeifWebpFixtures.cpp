@@ -107,20 +107,31 @@ QByteArray MakeHeif(const QImage& source, const HeifOptions& options) {
     }
     std::unique_ptr<heif_encoder, EncoderFree> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), options.quality);
+    const bool tenBits = options.tenBits && !alpha;
+    const heif_chroma chroma = tenBits ? heif_chroma_interleaved_RRGGBB_LE
+                               : alpha ? heif_chroma_interleaved_RGBA
+                                       : heif_chroma_interleaved_RGB;
     heif_image* rawImage = nullptr;
-    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          &rawImage)
+    if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB, chroma, &rawImage)
             .code != heif_error_Ok) {
         return {};
     }
     std::unique_ptr<heif_image, ImageFree> heifImage(rawImage);
-    heif_image_add_plane(rawImage, heif_channel_interleaved, image.width(), image.height(), 8);
+    heif_image_add_plane(rawImage, heif_channel_interleaved, image.width(), image.height(),
+                         tenBits ? 10 : 8);
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(rawImage, heif_channel_interleaved, &stride);
     const size_t rowBytes = size_t(image.width()) * (alpha ? 4 : 3);
     for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(plane + size_t(y) * size_t(stride), image.constScanLine(y), rowBytes);
+        uint8_t* row = plane + size_t(y) * size_t(stride);
+        const uchar* source = image.constScanLine(y);
+        if (!tenBits) {
+            std::memcpy(row, source, rowBytes);
+            continue;
+        }
+        for (size_t i = 0; i < rowBytes; ++i) {
+            qToLittleEndian<uint16_t>(uint16_t(source[i] * 1023 / 255), row + 2 * i);
+        }
     }
     if (!options.iccProfile.isEmpty()) {
         heif_image_set_raw_color_profile(rawImage, "prof", options.iccProfile.constData(),

@@ -21,6 +21,7 @@ struct HeifOptions {
     // mirroring that turn the image upright. The image given is the stored one.
     int orientation = 1;
     QByteArray iccProfile; // stored as a 'prof' colour profile when not empty
+    bool tenBits = false;  // 10-bit samples, as HDR photos have (no alpha)
 };
 
 // The image (with its alpha, if any) coded as HEIC or AVIF; empty on failure.
