@@ -120,7 +120,9 @@ class PrimaryImage {
         // libheif's own guard against huge claimed sides; the layer's pixel
         // limit is checked on the handle's size before anything is decoded.
         heif_context_set_maximum_image_size_limit(m_context.get(), IMAGING_JPEG_MAX_SIDE * 4);
-        heif_context_set_max_decoding_threads(m_context.get(), 1);
+        // Pages are prepared in parallel already: the tiles of a grid image
+        // are decoded on the calling thread.
+        heif_context_set_max_decoding_threads(m_context.get(), 0);
         heif_error error =
             heif_context_read_from_reader(m_context.get(), &kDeviceReader, &m_reader, nullptr);
         if (error.code != heif_error_Ok) {
