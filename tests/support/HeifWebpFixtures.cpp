@@ -30,7 +30,7 @@ struct MuxFree {
 
 heif_error WriteToArray(heif_context*, const void* data, size_t size, void* userdata) {
     static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
-    return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+    return {heif_error_Ok, heif_suberror_code{}, "ok"};
 }
 
 QByteArray Be32(uint32_t value) {
