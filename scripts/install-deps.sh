@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ clang cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
-  libjpeg62-turbo-dev libpng-dev
+  libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev
+  libheif-examples webp
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
   xvfb xauth openbox fonts-dejavu-core locales

@@ -62,6 +62,9 @@ REMARKS = {
     "large page late in the list ends later than one that starts it early.",
     "each": "duzere-cli on one photo at a time, a process for each: what a page costs on its own, the least "
     "time any build of the whole list can take. The table shows the photos that took longest.",
+    "heic": "Phone photos of 12 megapixels stored as HEIC, decoded and re-encoded at quality 90. The floor "
+    "decodes each to a JPEG at quality 90 with heif-convert, a process per core, and img2pdf puts the JPEGs "
+    "into one PDF.",
     "scaled": "duzere-cli with `ImageScaling=50`; Pillow makes each page with `Image.thumbnail` to half the width "
     "and height (its documented way to shrink a photo, which lets the JPEG decoder scale first, as duzere-cli "
     "does) and saves at quality 90.",
@@ -186,6 +189,11 @@ def MakeJobs(quick):
     )
     for size in sizes:
         jobs.append(Job(f"jpeg-q90-{size}", f"JPEG re-encoded at quality 90, {size} JPEGs of 1-4 MP", "derived", "q90", size, True))
+    heic = 10 if quick else 50
+    jobs.append(
+        Job("heic-q90", f"HEIC re-encoded at quality 90, {heic} phone photos of 12 MP", "heic", "q90", heic,
+            tools={"duzere", "heifN"}, remark=REMARKS["heic"])
+    )
     jobs.append(Job("png-lossless", "Lossless, all the real PNGs", "png", "lossless", real_cap))
     jobs.append(Job("png-opaque-lossless", "Lossless, the opaque PNGs", "png-opaque", "lossless", real_cap))
     return jobs
@@ -317,6 +325,19 @@ def DjpegAllCores(job, files, out):
     return command, out, "no PDF"
 
 
+def HeifConvertAllCores(job, files, out):
+    if job.source != "heic":
+        raise NotApplicable("a HEIC floor")
+    listing = os.path.join(out, ".inputs")
+    with open(listing, "wb") as handle:
+        handle.write(b"".join(os.fsencode(f) + b"\0" for f in files))
+    name = 'j="$0/${1##*/}"; heif-convert -q 90 "$1" "${j%.*}.jpg" > /dev/null'
+    pdf = os.path.join(out, "out.pdf")
+    script = (f'xargs -0 -a "$1" -n 1 -P {CORES} sh -c \'{name}\' "$0" && '
+              'img2pdf -o "$2" "$0"/*.jpg')
+    return ["sh", "-c", script, out, listing, pdf], pdf, "JPEGs at 90, then img2pdf"
+
+
 def MakeTools(cli, settings_file, cli_has_jobs):
     tools = [
         Tool("duzere", "duzere-cli", cli, DuzereCommand(cli, settings_file), "duzere"),
@@ -354,6 +375,8 @@ def MakeTools(cli, settings_file, cli_has_jobs):
         Tool("cat", "floor: cat", "cat", CatFloor, "floor"),
         Tool("djpeg1", "floor: djpeg \\| cjpeg, 1 process", "cjpeg", DjpegOneProcess, "floor"),
         Tool("djpegN", f"floor: djpeg \\| cjpeg, {CORES} at once", "cjpeg", DjpegAllCores, "floor"),
+        Tool("heifN", f"floor: heif-convert, {CORES} at once, + img2pdf", "heif-convert", HeifConvertAllCores,
+             "floor"),
     ]
     return tools
 
@@ -1243,6 +1266,15 @@ def WriteMagickPolicy(work):
     }
 
 
+def PrintHeicRatio(results):
+    """duzere-cli on the HEIC photos beside its floor, as one line."""
+    ours = Figure(results, "heic-q90", "duzere")
+    floor = Figure(results, "heic-q90", "heifN")
+    if ours is not None and floor is not None:
+        print(f"heic-q90: duzere-cli {Seconds(ours)} s, floor {Seconds(floor)} s, "
+              f"duzere-cli ÷ floor = {Times(Divided(ours, floor))}", flush=True)
+
+
 def main():
     global CORES
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -1298,7 +1330,9 @@ def main():
     docs = os.path.abspath(args.docs or (work if partial else os.path.join(ROOT, "docs")))
 
     derived_count = max([j.count for j in MakeJobs(args.quick) if j.source == "derived"])
-    sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env)
+    heic_count = max([j.count for j in MakeJobs(args.quick) if j.source == "heic"])
+    sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env,
+                                      heic_count)
     for key in sets:
         print(f"[corpus] {key}: {DescribeSet(sets, key, None)}", flush=True)
     inputs = {job.key: JobInput(job, sets) for job in jobs}
@@ -1322,6 +1356,7 @@ def main():
         versions = Versions(cli)
         results = RunAll(jobs, tools, inputs, work, args.reps, args.timeout, env, pinned)
         elapsed = time.time() - started
+        PrintHeicRatio(results)
         with open(results_path, "w") as handle:
             json.dump(
                 {

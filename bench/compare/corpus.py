@@ -6,6 +6,8 @@ The corpus lives in a cache folder and is made once; later runs reuse it. It hol
   png-opaque/  the PNGs a PDF can take as they are: 8-bit grey, RGB or palette, no alpha,
                no transparency chunk, not interlaced (read from the PNG header)
   derived/     JPEGs of 1 to 4 megapixels cut and scaled from all the sources above
+  heic/        phone-sized HEIC photos (4000 x 3000, 12 megapixels) made from the real JPEGs
+               with heif-enc
 """
 
 import hashlib
@@ -23,6 +25,9 @@ IMAGEMAGICK = "/usr/bin/convert-im6.q16"
 # Bumped whenever the recipe of the derived files changes, so a stale cache is rebuilt.
 DERIVED_RECIPE = "derived-v1: seed 20240611, 1-4 MP, crops of 45-100 %, quality 82-95, TrueColor"
 ASPECTS = [(4, 3), (3, 2), (16, 9), (1, 1), (3, 4), (2, 3), (5, 4)]
+# The same for the HEIC photos: a phone's 12 megapixels, its usual quality.
+HEIC_RECIPE = "heic-v1: the real colour JPEGs in turn, filled to 4000x3000, heif-enc -q 80"
+HEIC_SIZE = (4000, 3000)
 
 
 def Note(text):
@@ -220,7 +225,52 @@ def MakeDerived(entry, folder, env):
     return target
 
 
-def Assemble(cache, derived_count, jobs, magick_env):
+def MakeHeic(index, source, folder, env):
+    target = os.path.join(folder, f"phone-{index + 1:04d}.heic")
+    if os.path.exists(target):
+        return target
+    width, height = HEIC_SIZE
+    temporary = target + ".part.jpg"
+    subprocess.run(
+        [IMAGEMAGICK, source + "[0]", "-resize", f"{width}x{height}^", "-gravity", "center", "-extent",
+         f"{width}x{height}", "-colorspace", "sRGB", "-type", "TrueColor", "-quality", "95", "JPEG:" + temporary],
+        check=True,
+        env=env,
+    )
+    subprocess.run(["heif-enc", "-q", "80", temporary, "-o", target + ".part"], check=True,
+                   stdout=subprocess.DEVNULL)
+    os.remove(temporary)
+    os.replace(target + ".part", target)
+    return target
+
+
+def HeicSet(cache, sources, count, jobs, env):
+    """count HEIC photos, made once and kept while the recipe and sources stay the same."""
+    folder = os.path.join(cache, "heic")
+    os.makedirs(folder, exist_ok=True)
+    if shutil.which("heif-enc") is None:
+        Note("heic set: heif-enc is missing (libheif-examples), so the set stays empty")
+        return []
+    recipe_file = os.path.join(folder, "RECIPE.json")
+    digest = hashlib.sha256(json.dumps([HEIC_RECIPE, sources]).encode()).hexdigest()
+    stored = {}
+    if os.path.exists(recipe_file):
+        with open(recipe_file) as handle:
+            stored = json.load(handle)
+    if stored.get("digest") != digest:
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+    with open(recipe_file, "w") as handle:
+        json.dump({"digest": digest, "recipe": HEIC_RECIPE}, handle)
+    plan = [(i, sources[i % len(sources)]) for i in range(count)]
+    missing = [i for i, _ in plan if not os.path.exists(os.path.join(folder, f"phone-{i + 1:04d}.heic"))]
+    if missing:
+        Note(f"making {len(missing)} HEIC photos with {jobs} processes")
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        return list(pool.map(lambda entry: MakeHeic(entry[0], entry[1], folder, env), plan))
+
+
+def Assemble(cache, derived_count, jobs, magick_env, heic_count=0):
     """Makes or refreshes the cache; returns the file lists of the sets and their description."""
     sources = SourceFiles()
     if not sources:
@@ -264,6 +314,7 @@ def Assemble(cache, derived_count, jobs, magick_env):
     env.update(magick_env)
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         sets["derived"] = list(pool.map(lambda e: MakeDerived(e, derived_folder, env), plan))
+    sets["heic"] = HeicSet(cache, colour_jpegs, heic_count, jobs, env)
 
     described = {
         "packages": PackageVersions(["gnome-backgrounds", "mate-backgrounds", "plasma-workspace-wallpapers"]),

@@ -482,6 +482,12 @@ BuildRun::Exit BuildRun::buildPages() {
         case PreparedOutcome::SkippedUndecodableJpeg:
             LogFileSkipped(m_context.log, kSkippedUndecodableJpeg, label);
             continue;
+        case PreparedOutcome::SkippedNoHeicDecoder:
+            LogFileSkipped(m_context.log, kSkippedNoHeicDecoder, path);
+            continue;
+        case PreparedOutcome::SkippedNoAvifDecoder:
+            LogFileSkipped(m_context.log, kSkippedNoAvifDecoder, path);
+            continue;
         case PreparedOutcome::ImagingError:
             return imagingErrorExit(page.imagingStatus);
         case PreparedOutcome::Ready:

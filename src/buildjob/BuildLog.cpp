@@ -167,6 +167,11 @@ void LogFileSkipped(BuildLogState& log, int reason, const QString& path) {
     } else if (reason == kSkippedUndecodableJpeg) {
         why = QStringLiteral(" skipped, ") + imaging::UndecodableJpegNote() + QStringLiteral(" !");
         shortReason = imaging::UndecodableJpegNote();
+    } else if (reason == kSkippedNoHeicDecoder || reason == kSkippedNoAvifDecoder) {
+        shortReason = imaging::MissingDecoderNote(reason == kSkippedNoHeicDecoder
+                                                      ? imaging::MissingDecoder::Heic
+                                                      : imaging::MissingDecoder::Avif);
+        why = QStringLiteral(" skipped, ") + shortReason + QStringLiteral(" !");
     }
     log.filesLeftOut.emplace_back(path, shortReason);
     Write(log, {QStringLiteral("[ERR] ") + path + why});

@@ -73,6 +73,9 @@ inline constexpr int kSkippedJpegNotStored = 2;
 inline constexpr int kSkippedTooLarge = 3;
 // A 12-bit JPEG, which the system's libjpeg cannot decode.
 inline constexpr int kSkippedUndecodableJpeg = 4;
+// A HEIC or AVIF file whose decoder the system's libheif lacks.
+inline constexpr int kSkippedNoHeicDecoder = 5;
+inline constexpr int kSkippedNoAvifDecoder = 6;
 
 // The local date and time now as seconds since 1970-01-01 00:00:00, the local
 // time taken as if it were UTC.
@@ -92,8 +95,8 @@ void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& c
 
 void LogFileMissing(BuildLogState& log, const QString& path);
 
-// reason: kSkippedUnsupportedType, kSkippedJpegNotStored, kSkippedTooLarge or
-// kSkippedUndecodableJpeg.
+// reason: kSkippedUnsupportedType, kSkippedJpegNotStored, kSkippedTooLarge,
+// kSkippedUndecodableJpeg, kSkippedNoHeicDecoder or kSkippedNoAvifDecoder.
 void LogFileSkipped(BuildLogState& log, int reason, const QString& path);
 
 // A warning that the imaging libraries gave while the file at path was made

@@ -343,6 +343,16 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
     if (status == IMAGING_UNKNOWN_FORMAT && IsUndecodableJpeg(path)) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUndecodableJpeg);
     }
+    if (status == IMAGING_UNKNOWN_FORMAT) {
+        switch (MissingDecoderOfFile(path)) {
+        case MissingDecoder::Heic:
+            return Outcome(std::move(page), PreparedOutcome::SkippedNoHeicDecoder);
+        case MissingDecoder::Avif:
+            return Outcome(std::move(page), PreparedOutcome::SkippedNoAvifDecoder);
+        case MissingDecoder::None:
+            break;
+        }
+    }
     if (status == IMAGING_UNKNOWN_FORMAT || status == IMAGING_INVALID_PARAMETER) {
         return Outcome(std::move(page), PreparedOutcome::SkippedUnsupported);
     }

@@ -20,6 +20,9 @@ enum class PreparedOutcome {
     SkippedTooLarge,      // beyond the imaging layer's pixel limit
     // A 12-bit JPEG, which the system's libjpeg cannot decode.
     SkippedUndecodableJpeg,
+    // A HEIC or AVIF file whose decoder this system's libheif lacks.
+    SkippedNoHeicDecoder,
+    SkippedNoAvifDecoder,
     ImagingError, // any other status of the imaging layer
 };
 

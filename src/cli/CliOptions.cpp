@@ -11,7 +11,8 @@ QString CliUsageText() {
     return QStringLiteral(
         "Usage: duzere-cli [options] -o OUTPUT.pdf PATH...\n"
         "       duzere-cli [--settings FILE] [--set KEY=VALUE]... --list-settings\n"
-        "Turns image files (JPG, PNG, BMP, TIFF, GIF) into one PDF, one image per page.\n"
+        "Turns image files (JPG, PNG, BMP, TIFF, GIF, HEIC, HEIF, AVIF, WebP) into one PDF,\n"
+        "one image per page.\n"
         "\n"
         "  PATH              image files or folders, taken as one drop: each folder is\n"
         "                    replaced by its files in name order (and those of its\n"

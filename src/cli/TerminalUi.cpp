@@ -211,6 +211,10 @@ QString TerminalUi::SkipReason(const QString& path) {
     if (imaging::IsUndecodableJpeg(path)) {
         return imaging::UndecodableJpegNote();
     }
+    if (const imaging::MissingDecoder missing = imaging::MissingDecoderOfFile(path);
+        missing != imaging::MissingDecoder::None) {
+        return imaging::MissingDecoderNote(missing);
+    }
     return QStringLiteral("not a supported image");
 }
 

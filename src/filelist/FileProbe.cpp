@@ -42,6 +42,8 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
         result.note = NotEnoughMemoryNote();
     } else if (status == IMAGING_UNKNOWN_FORMAT && probe.undecodableJpeg) {
         result.note = UndecodableJpegNote();
+    } else if (status == IMAGING_UNKNOWN_FORMAT && probe.missingDecoder != MissingDecoder::None) {
+        result.note = MissingDecoderNote(probe.missingDecoder);
     } else if (status != IMAGING_OK && status != IMAGING_UNKNOWN_FORMAT &&
                status != IMAGING_INVALID_PARAMETER) {
         result.unexpectedStatus = status;

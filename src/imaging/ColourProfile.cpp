@@ -1,8 +1,11 @@
 #include "imaging/ColourProfile.h"
 
+#include "imaging/HeifReader.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageSignature.h"
+#include "imaging/WebpReader.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -413,6 +417,28 @@ ColourProfileFinding ProfileOf(ByteSource& source) {
     }
 }
 
+// HEIF and WebP files: their decoders' own parsers find the profile. Its
+// components are its own, as these files are always decoded to RGB; one of
+// other components is left out where the page is made.
+std::optional<ColourProfileFinding> DecoderProfileOf(QIODevice& device) {
+    const QByteArray signature = device.peek(IMAGE_SIGNATURE_LENGTH);
+    std::vector<uint8_t> profile;
+    switch (SniffImageFormat(signature.constData(), static_cast<size_t>(signature.size()))) {
+    case ImageFormat::Heif:
+        profile = ReadHeifColourProfile(device);
+        break;
+    case ImageFormat::Webp:
+        profile = ReadWebpColourProfile(device);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (profile.empty()) {
+        return ColourProfileFinding();
+    }
+    return Checked(std::move(profile), 0);
+}
+
 } // namespace
 
 ColourProfileFinding ReadColourProfile(const std::string& path) {
@@ -420,6 +446,10 @@ ColourProfileFinding ReadColourProfile(const std::string& path) {
     if (OpenImageFile(QString::fromStdString(path), file) != FileOpenProblem::None) {
         return {};
     }
+    if (std::optional<ColourProfileFinding> found = DecoderProfileOf(file)) {
+        return std::move(*found);
+    }
+    file.seek(0);
     FileSource source(file);
     return ProfileOf(source);
 }
@@ -430,6 +460,14 @@ ColourProfileFinding ReadColourProfile(int descriptor) {
 }
 
 ColourProfileFinding ColourProfileOfFileBytes(const uint8_t* data, size_t size) {
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    if (buffer.open(QIODevice::ReadOnly)) {
+        if (std::optional<ColourProfileFinding> found = DecoderProfileOf(buffer)) {
+            return std::move(*found);
+        }
+    }
     MemorySource source(data, size);
     return ProfileOf(source);
 }

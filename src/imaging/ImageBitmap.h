@@ -26,6 +26,8 @@ enum class ImageFormat {
     Bmp,
     Tiff,
     Gif,
+    Heif, // HEIC, HEIF and AVIF
+    Webp,
     Memory, // made in memory by an operation (redrawn or scaled)
 };
 

@@ -2,12 +2,14 @@
 
 #include "imaging/FileOrientation.h"
 #include "imaging/FileReadCounts.h"
+#include "imaging/HeifReader.h"
 #include "imaging/ImageFileOpen.h"
 #include "imaging/ImageSignature.h"
 #include "imaging/ImageStructureCheck.h"
 #include "imaging/ImagingStatus.h"
 #include "imaging/JpegDecoder.h"
 #include "imaging/PngPassThrough.h"
+#include "imaging/WebpReader.h"
 #include "pdfwriter/ImageFileStructure.h"
 
 #include <QImageReader>
@@ -132,6 +134,12 @@ int ReadImageHeader(QIODevice& device, ImageHeader& header, int page) {
         header.jpegRgbComponents = jpeg.rgbComponents;
         return IMAGING_OK;
     }
+    if (format == ImageFormat::Heif) {
+        return ReadHeifHeader(device, header);
+    }
+    if (format == ImageFormat::Webp) {
+        return ReadWebpHeader(device, header);
+    }
     CountHeaderRead();
     bool pngStorable = false;
     bool pngGrey = false;
@@ -187,6 +195,12 @@ int DecodeImageFile(QIODevice& device, ImageFormat format, QImage& image, int mi
     if (format == ImageFormat::Jpeg) {
         return page == 0 ? DecodeJpeg(device, image, minWidth, minHeight) : IMAGING_UNKNOWN_FORMAT;
     }
+    if (format == ImageFormat::Heif) {
+        return DecodeHeif(device, image);
+    }
+    if (format == ImageFormat::Webp) {
+        return DecodeWebp(device, image);
+    }
     const char* name = ReaderFormatName(format);
     if (!name) {
         return IMAGING_UNKNOWN_FORMAT;
@@ -240,6 +254,33 @@ bool IsUndecodableJpeg(const QString& path) {
 
 QString UndecodableJpegNote() {
     return QStringLiteral("12-bit JPEG, which this system cannot decode");
+}
+
+MissingDecoder MissingDecoderOfFile(const QString& path) {
+    QFile file;
+    if (OpenImageFile(path, file) != FileOpenProblem::None) {
+        return MissingDecoder::None;
+    }
+    const QByteArray signature = file.peek(IMAGE_SIGNATURE_LENGTH);
+    if (SniffImageFormat(signature.constData(), static_cast<std::size_t>(signature.size())) !=
+        ImageFormat::Heif) {
+        return MissingDecoder::None;
+    }
+    ImageHeader header;
+    return ReadHeifHeader(file, header) == IMAGING_UNKNOWN_FORMAT ? header.missingDecoder
+                                                                  : MissingDecoder::None;
+}
+
+QString MissingDecoderNote(MissingDecoder missing) {
+    switch (missing) {
+    case MissingDecoder::Heic:
+        return QStringLiteral("no HEIC decoder on this system");
+    case MissingDecoder::Avif:
+        return QStringLiteral("no AVIF decoder on this system");
+    case MissingDecoder::None:
+        break;
+    }
+    return QString();
 }
 
 } // namespace imaging

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading image files: the header facts from the first bytes, and the pixels of
-// the first frame. JPEG goes through libjpeg, the other formats through Qt's
-// image readers.
+// the first frame. JPEG goes through libjpeg, HEIF and AVIF through libheif,
+// WebP through libwebp, the other formats through Qt's image readers.
 
 #include "imaging/ImageBitmap.h"
 #include "imaging/TiffPages.h"
@@ -12,6 +12,13 @@
 #include <QString>
 
 namespace imaging {
+
+// The decoder a HEIF file needs that this system's libheif lacks.
+enum class MissingDecoder {
+    None,
+    Heic, // HEVC
+    Avif, // AV1
+};
 
 struct ImageHeader {
     ImageFormat format = ImageFormat::None;
@@ -40,13 +47,17 @@ struct ImageHeader {
     int page = 0;
     int pageCount = 1;
     TiffPagesEnd pagesEnd = TiffPagesEnd::Whole;
+    // A HEIF file refused because its coding cannot be decoded here, filled in
+    // with the format when the header is refused for it.
+    MissingDecoder missingDecoder = MissingDecoder::None;
 };
 
 // Reads the header of the image on device (open for reading, at its start),
 // of the given page for a multi-page TIFF. 0, also for an image beyond
 // IMAGING_MAX_PIXELS; 13 for unknown, empty or damaged data, and for a page
 // the file has not (with jpegPrecision filled in for a JPEG whose frame header
-// was read); 3 when memory fails.
+// was read, and missingDecoder for a HEIF file this system cannot decode); 3
+// when memory fails.
 int ReadImageHeader(QIODevice& device, ImageHeader& header, int page = 0);
 
 // Decodes the first frame of the image on device (open, at its start) whose
@@ -65,5 +76,13 @@ bool IsUndecodableJpeg(const QString& path);
 
 // The reason such a file is skipped, as shown beside its name.
 QString UndecodableJpegNote();
+
+// The decoder the HEIF or AVIF file at path needs that this system lacks;
+// MissingDecoder::None for any other file.
+MissingDecoder MissingDecoderOfFile(const QString& path);
+
+// The reason a file is skipped for the missing decoder, as shown beside its
+// name; empty for MissingDecoder::None.
+QString MissingDecoderNote(MissingDecoder missing);
 
 } // namespace imaging

@@ -90,6 +90,7 @@ ImageProbe StartImageProbe(const QString& path, int box) {
     if (probe.status != IMAGING_OK) {
         probe.undecodableJpeg = probe.status == IMAGING_UNKNOWN_FORMAT &&
                                 header.jpegPrecision == kUndecodableJpegPrecision;
+        probe.missingDecoder = header.missingDecoder;
         return probe;
     }
     checked.structure = WalkStructure(*file, header.format);

@@ -8,6 +8,7 @@
 #include "imaging/CheckedImageFile.h"
 #include "imaging/ImageBitmap.h"
 #include "imaging/ImageFileOpen.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImagingStatus.h"
 
 #include <QImage>
@@ -19,11 +20,13 @@ namespace imaging {
 struct ImageProbe {
     // 0; 2 for a path that is no readable regular file (openProblem says
     // why); 13 for data that is no supported image (undecodableJpeg for a
-    // 12-bit JPEG); 3 when memory or file descriptors fail.
+    // 12-bit JPEG, missingDecoder for a HEIF file this system cannot
+    // decode); 3 when memory or file descriptors fail.
     int status = IMAGING_INVALID_PARAMETER;
     FileOpenProblem openProblem = FileOpenProblem::None;
     int systemError = 0; // of openProblem
     bool undecodableJpeg = false;
+    MissingDecoder missingDecoder = MissingDecoder::None;
     // The file's identity as it was opened, its header, and for a JPEG or
     // PNG the walk over its structure (the header read walks that of BMP,
     // GIF and TIFF files).

@@ -43,6 +43,10 @@ int64_t DecodedPixelBytes(const ImageBitmap& bitmap) {
     if (bitmap.isJpeg()) {
         return 3;
     }
+    // libheif holds the decoded planes and its RGB image beside the copy.
+    if (bitmap.format() == ImageFormat::Heif) {
+        return 12;
+    }
     switch (bitmap.pixelFormat()) {
     case PixelFormat::Indexed:
     case PixelFormat::Grey8:

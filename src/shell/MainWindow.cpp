@@ -319,9 +319,10 @@ QStringList MainWindow::askPathsToAdd(bool folder) {
         dialog.setFileMode(QFileDialog::ExistingFiles);
         // The list takes whatever the imaging platform reads, whatever the
         // extension; the filter only spares the user a long folder.
-        dialog.setNameFilters({QStringLiteral("Images (*.jpg *.jpeg *.jpe *.jfif *.png *.bmp "
-                                              "*.dib *.tif *.tiff *.gif)"),
-                               QStringLiteral("All files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("Images (*.jpg *.jpeg *.jpe *.jfif *.png *.bmp "
+                            "*.dib *.tif *.tiff *.gif *.heic *.heif *.avif *.webp)"),
+             QStringLiteral("All files (*)")});
     }
     if (dialog.exec() != QDialog::Accepted) {
         return {};

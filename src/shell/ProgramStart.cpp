@@ -35,7 +35,8 @@ ProgramSession::~ProgramSession() = default;
 QString ProgramUsageText() {
     return QStringLiteral(
         "Usage: duzere [FILE|FOLDER]...\n"
-        "Turns image files (JPG, PNG, BMP, TIFF, GIF) into one PDF, one image per page.\n"
+        "Turns image files (JPG, PNG, BMP, TIFF, GIF, HEIC, HEIF, AVIF, WebP) into one PDF,\n"
+        "one image per page.\n"
         "\n"
         "The files and folders named are added to the list as one drop, once the\n"
         "window is up. When duzere is already running, they are added to its window,\n"

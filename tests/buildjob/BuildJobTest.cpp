@@ -2,6 +2,7 @@
 
 #include "BuildLogLines.h"
 #include "E2eFixtures.h"
+#include "HeifWebpFixtures.h"
 #include "JpegFixtures.h"
 #include "PdfTools.h"
 #include "PixelComparison.h"
@@ -11,6 +12,7 @@
 #include "buildjob/BuildCommand.h"
 #include "buildjob/PagePreparation.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/HeifReader.h"
 #include "pdfwriter/PdfTesting.h"
 
 #include <QBuffer>
@@ -689,6 +691,38 @@ TEST_F(BuildJobTest, ReportsMissingAndNonImageFiles) {
                                           "Files missing : 1\r\n\r\n"
                                           "Please see the log  \"" +
                                           pdf + ".log\"\r\n\r\nfor more info.\r\n"});
+}
+
+// A system whose HEIF library lacks a decoder skips the files that need it,
+// each with the decoder it lacks, and makes the pages of the rest.
+TEST_F(BuildJobTest, SkipsHeifFilesWhoseDecoderIsMissing) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf);
+    const QImage quad(E2eFixture("quad.png"));
+    HeifOptions avifOptions;
+    avifOptions.coding = HeifCoding::Av1;
+    const QString heic = Path("photo.heic");
+    const QString avif = Path("photo.avif");
+    ASSERT_TRUE(WriteFile(heic, MakeHeif(quad)));
+    ASSERT_TRUE(WriteFile(avif, MakeHeif(quad, avifOptions)));
+    const QString image = E2eFixture("quad.png");
+    imaging::PretendHeifDecodersMissing(true, true);
+    const int result = Build({heic, image, avif});
+    imaging::PretendHeifDecodersMissing(false, false);
+    ASSERT_EQ(result, 1);
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+    ASSERT_EQ(images.size(), 1u);
+    const QStringList lines = Log();
+    EXPECT_EQ(
+        ItemLines(lines),
+        QStringList(
+            {QStringLiteral("[ERR] %1 skipped, no HEIC decoder on this system !").arg(heic),
+             PageLine(1, image, images[0].data.size()),
+             QStringLiteral("[ERR] %1 skipped, no AVIF decoder on this system !").arg(avif)}));
+    EXPECT_TRUE(HasSummary(lines, 1, 2, 0));
+    ASSERT_EQ(log.filesLeftOut.size(), 2u);
+    EXPECT_EQ(log.filesLeftOut[0].second, "no HEIC decoder on this system");
+    EXPECT_EQ(log.filesLeftOut[1].second, "no AVIF decoder on this system");
 }
 
 TEST_F(BuildJobTest, LeavesNoPdfWhenEveryItemIsMissing) {

@@ -1,5 +1,6 @@
 #include "BuildLogLines.h"
 #include "E2eFixtures.h"
+#include "HeifWebpFixtures.h"
 #include "ImageFixtures.h"
 #include "JpegFixtures.h"
 #include "PdfTools.h"
@@ -364,6 +365,56 @@ TEST_F(CliTest, ATwelveBitJpegIsSkippedForWhatItIs) {
         EXPECT_TRUE(HasSummary(log, 1, 1, 0));
         EXPECT_TRUE(log.contains("[ERR] " + photo + " skipped, " + reason + " !"))
             << log.join('\n').toStdString();
+    }
+}
+
+// A folder of HEIC, AVIF and WebP photos, one of them stored sideways with a
+// rotation for the reader to apply, gives upright pages that show their
+// sources, lossy or lossless.
+TEST_F(CliTest, HeifAndWebpPhotosBecomeUprightPages) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
+    const QImage quad = QImage(E2eFixture("quad.png")).convertToFormat(QImage::Format_RGB888);
+    QImage clear = quad.convertToFormat(QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QImage black(quad.size(), QImage::Format_RGB888);
+    black.fill(Qt::black);
+    HeifOptions avif;
+    avif.coding = HeifCoding::Av1;
+    HeifOptions turned;
+    turned.orientation = 6;
+    const QString folder = Path("photos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"1.heic", MakeHeif(quad)},
+        {"2.avif", MakeHeif(quad, avif)},
+        {"3.heic", MakeHeif(quad.transformed(QTransform().rotate(-90)), turned)},
+        {"4.webp", MakeWebp(quad, false)},
+        {"5.webp", MakeAnimatedWebp({quad, black})},
+        {"6.webp", MakeWebp(clear, true)},
+    };
+    for (const auto& [name, bytes] : files) {
+        ASSERT_TRUE(WriteFile(folder + '/' + name, bytes)) << name;
+    }
+    for (const char* compression : {"JpgCompression=1", "JpgCompression=0"}) {
+        SCOPED_TRACE(compression);
+        const CliResult result = Run({"-f", "--set", compression, "-o", pdf, folder});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ExpectSummary(result.out, 6, "0 files skipped");
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        const std::vector<QSizeF> sizes = PageSizes(pdf);
+        ASSERT_EQ(sizes.size(), 6u);
+        for (int page = 1; page <= 5; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(sizes[page - 1], QSizeF(kQuadWidth, kQuadHeight));
+            EXPECT_TRUE(
+                ShowsQuadAt(RenderPage(pdf, page), QRectF(0, 0, kQuadWidth, kQuadHeight), 40));
+        }
+        // Wholly transparent, kept as a soft mask: white paper shows.
+        EXPECT_LE(ColourDistance(RenderPageUnsmoothed(pdf, 6).pixel(100, 50), qRgb(255, 255, 255)),
+                  4);
+        const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+        ASSERT_FALSE(images.empty());
+        EXPECT_EQ(images[0].filter, compression[15] == '1' ? "DCTDecode" : "FlateDecode");
     }
 }
 

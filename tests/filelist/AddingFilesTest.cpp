@@ -1,8 +1,11 @@
 #include "filelist/AddingFiles.h"
 
+#include "HeifWebpFixtures.h"
+#include "QtFileContents.h"
 #include "RecordedMessages.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileList.h"
+#include "imaging/HeifReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -345,6 +348,43 @@ TEST_F(AddingFilesTest, AnImageTooLargeToDecodeIsSkippedNotFatal) {
     EXPECT_EQ(result.added, 1);
     EXPECT_EQ(result.skipped, QStringList({Path("claims-huge.jpg")}));
     EXPECT_EQ(Names(list), QStringList({"small.png"}));
+}
+
+// Probed as it is dropped, a HEIC or AVIF file whose decoder the system lacks
+// is skipped with that reason, and one too large to decode with its size; the
+// rest are added at their upright size.
+TEST_F(AddingFilesTest, HeifFilesAreSkippedForWhatTheyLack) {
+    QImage stored(100, 200, QImage::Format_RGB888);
+    stored.fill(qRgb(200, 40, 40));
+    testsupport::HeifOptions turned;
+    turned.orientation = 6;
+    testsupport::HeifOptions avif;
+    avif.coding = testsupport::HeifCoding::Av1;
+    const QByteArray heic = testsupport::MakeHeif(stored, turned);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"turned.heic", heic},
+        {"photo.avif", testsupport::MakeHeif(stored, avif)},
+        {"huge.heic", testsupport::MakeManyImageHeif(heic, 1, 20000, 20000)},
+        {"still.webp", testsupport::MakeWebp(stored, false)},
+    };
+    QStringList paths;
+    for (const auto& [name, bytes] : files) {
+        paths.append(Path(name));
+        ASSERT_TRUE(testsupport::WriteFile(paths.last(), bytes));
+    }
+    settings.Preprocessing = 1;
+    imaging::PretendHeifDecodersMissing(false, true);
+    const DropResult result = Drop(paths);
+    imaging::PretendHeifDecodersMissing(false, false);
+    EXPECT_EQ(result.added, 2);
+    EXPECT_EQ(result.skipped, QStringList({paths[1], paths[2]}));
+    EXPECT_EQ(result.skipNotes, QStringList({"no AVIF decoder on this system",
+                                             "image too large (20,000 x 20,000 pixels)"}));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).width, 200);
+    EXPECT_EQ(list.at(0).height, 100);
+    EXPECT_EQ(list.at(1).width, 100);
+    EXPECT_EQ(list.at(1).height, 200);
 }
 
 namespace {

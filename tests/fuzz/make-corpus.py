@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Regenerates the fuzzers' committed corpora under corpus/<fuzzer>/.
 
+The HEIF and WebP seeds are coded from the quad of tests/data/e2e by heif-enc,
+cwebp and img2webp (scripts/install-deps.sh installs them).
+
 Each corpus is a few dozen small inputs: seeds from tests/data/imaging and
 tests/data/e2e (the 640 x 480 photo among them, also damaged and cut short) and
 hand-made edge cases, among them every input that fuzzing once found to fail.
@@ -10,6 +13,8 @@ Run: python3 tests/fuzz/make-corpus.py
 
 import shutil
 import struct
+import subprocess
+import tempfile
 import zlib
 from pathlib import Path
 
@@ -128,6 +133,112 @@ def rle4_bmp():
     return header + info + palette + runs
 
 
+def be32(v):
+    return struct.pack(">I", v)
+
+
+def coded(program, args, source, suffix):
+    """The file a coding tool makes of a fixture of tests/data/e2e."""
+    with tempfile.TemporaryDirectory() as folder:
+        output = Path(folder) / ("out" + suffix)
+        subprocess.run([program, *args, str(E2E / source), "-o", str(output)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return output.read_bytes()
+
+
+def heif_seeds():
+    return {
+        "quad.heic": coded("heif-enc", ["-q", "50"], "quad.jpg", ".heic"),
+        "quad.avif": coded("heif-enc", ["-A", "-q", "50"], "quad.jpg", ".avif"),
+    }
+
+
+def webp_seeds():
+    with tempfile.TemporaryDirectory() as folder:
+        animated = Path(folder) / "animated.webp"
+        subprocess.run(["img2webp", "-lossless", str(E2E / "quad.png"), str(E2E / "alpha.png"),
+                        "-o", str(animated)], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        animation = animated.read_bytes()
+    return {
+        "quad.webp": coded("cwebp", ["-q", "50"], "quad.png", ".webp"),
+        "alpha-lossless.webp": coded("cwebp", ["-lossless"], "alpha.png", ".webp"),
+        "animated.webp": animation,
+    }
+
+
+def box(kind, payload):
+    return be32(8 + len(payload)) + kind + payload
+
+
+def full_box(kind, version, payload):
+    return box(kind, bytes([version, 0, 0, 0]) + payload)
+
+
+def find_box(data, kind):
+    at = data.index(kind) - 4
+    return data[at:at + struct.unpack(">I", data[at:at + 4])[0]]
+
+
+def many_image_heif(single, count, width, height):
+    """A HEIF of count items sharing the coded image of single, the first primary."""
+    hvcc = find_box(single, b"hvcC")
+    image = find_box(single, b"mdat")[8:]
+    ftyp = box(b"ftyp", b"heic" + be32(0) + b"mif1heic")
+    rest = (full_box(b"hdlr", 0, be32(0) + b"pict" + bytes(13)) +
+            full_box(b"pitm", 0, struct.pack(">H", 1)))
+    infe = b"".join(full_box(b"infe", 2, struct.pack(">HH", i, 0) + b"hvc1\0")
+                    for i in range(1, count + 1))
+    ipma = be32(count) + b"".join(struct.pack(">HB", i, 2) + b"\x81\x02"
+                                  for i in range(1, count + 1))
+    ispe = full_box(b"ispe", 0, be32(width) + be32(height))
+    tail = (full_box(b"iinf", 0, struct.pack(">H", count) + infe) +
+            box(b"iprp", box(b"ipco", hvcc + ispe) + full_box(b"ipma", 0, ipma)))
+    iloc_size = 16 + 14 * count
+    offset = len(ftyp) + 12 + len(rest) + iloc_size + len(tail) + 8
+    iloc = full_box(b"iloc", 0, b"\x44\x00" + struct.pack(">H", count) + b"".join(
+        struct.pack(">HHHII", i, 0, 1, offset, len(image)) for i in range(1, count + 1)))
+    return ftyp + full_box(b"meta", 0, rest + iloc + tail) + box(b"mdat", image)
+
+
+def heif_reader_corpus():
+    fuzzer = "heif_reader_fuzzer"
+    made = heif_seeds()
+    for name, data in made.items():
+        write(fuzzer, name, data)
+        write(fuzzer, "cut-" + name, data[:len(data) // 2])
+        write(fuzzer, "flipped-" + name,
+              data[:len(data) * 3 // 4] + bytes(b ^ 0x5A for b in data[len(data) * 3 // 4:]))
+    heic = made["quad.heic"]
+    write(fuzzer, "many-images.heic", many_image_heif(heic, 50, 200, 100))
+    write(fuzzer, "beyond-pixel-limit.heic", many_image_heif(heic, 1, 20000, 20000))
+    write(fuzzer, "widest-claim.heic", many_image_heif(heic, 1, 0xFFFFFFFF, 0xFFFFFFFF))
+    write(fuzzer, "zero-size.heic", many_image_heif(heic, 1, 0, 0))
+    write(fuzzer, "smaller-claim.heic", many_image_heif(heic, 1, 20, 10))
+    write(fuzzer, "file-type-only.heic", heic[:32])
+    write(fuzzer, "no-primary.heic", heic.replace(b"pitm", b"xxxx"))
+
+
+def webp_reader_corpus():
+    fuzzer = "webp_reader_fuzzer"
+    made = webp_seeds()
+    for name, data in made.items():
+        write(fuzzer, name, data)
+        write(fuzzer, "cut-" + name, data[:len(data) // 2])
+        write(fuzzer, "flipped-" + name, data[:40] + bytes(b ^ 0x5A for b in data[40:]))
+    animated = made["animated.webp"]
+    # The canvas of an extended file claims 16000 x 16000, and then the most.
+    for label, side in (("beyond-pixel-limit", 16000), ("widest-claim", 1 << 24)):
+        canvas = struct.pack("<I", side - 1)[:3]
+        write(fuzzer, label + ".webp", patch(animated, 24, canvas + canvas))
+    riff_lie = bytearray(made["quad.webp"])
+    riff_lie[4:8] = struct.pack("<I", 0xFFFFFFF0)
+    write(fuzzer, "riff-size-lie.webp", bytes(riff_lie))
+    write(fuzzer, "extended-without-image.webp",
+          b"RIFF" + le32(22) + b"WEBPVP8X" + le32(10) + bytes([0x10]) + bytes(3) +
+          bytes([1, 0, 0, 1, 0, 0]))
+
+
 def image_file_corpus():
     fuzzer = "image_file_fuzzer"
     for name in ["jpeg-baseline.jpg", "jpeg-progressive.jpg", "jpeg-grey.jpg",
@@ -137,6 +248,8 @@ def image_file_corpus():
                  "tiff-tiled.tif", "tiff-deflate.tif", "gif-animated.gif", "gif-transparent.gif",
                  "empty.jpg", "not-an-image.txt"]:
         seed(fuzzer, name)
+    for name, data in {**heif_seeds(), **webp_seeds()}.items():
+        write(fuzzer, name, data)
 
     bmp = fixture("bmp-24bit.bmp")
     # The largest size a header can claim: the size of its rows once
@@ -445,6 +558,9 @@ def image_header_corpus():
     write(fuzzer, "tiff-strip-past-end.tif", tiff(16, 16, 0, strip=b"\x80" * 100))
     write(fuzzer, "tiff-big.tif", b"II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0")
     write(fuzzer, "not-an-image.txt", fixture("not-an-image.txt"))
+    for name, data in {**heif_seeds(), **webp_seeds()}.items():
+        write(fuzzer, name, data)
+        write(fuzzer, "cut-" + name, data[:len(data) // 2])
 
 
 def jpeg_reencode_corpus():
@@ -622,3 +738,5 @@ if __name__ == "__main__":
     colour_profile_corpus()
     tiff_pages_corpus()
     png_exif_corpus()
+    heif_reader_corpus()
+    webp_reader_corpus()

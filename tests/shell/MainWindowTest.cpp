@@ -871,7 +871,8 @@ void MainWindowTest::addFilesAndFolderGoThroughTheDropHandling() {
     QCOMPARE(seenDirectory, folder + "/more");
     QVERIFY(multiple);
     QCOMPARE(seenFilters,
-             QStringList({"Images (*.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.tif *.tiff *.gif)",
+             QStringList({"Images (*.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.tif *.tiff *.gif "
+                          "*.heic *.heif *.avif *.webp)",
                           "All files (*)"}));
     QVERIFY(skippedShown);
     QCOMPARE(window.fileList().count(), 2);

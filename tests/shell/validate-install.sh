@@ -26,8 +26,8 @@ done
 
 # "Open with" from a file manager needs the file arguments and the types.
 grep -qx 'Exec=duzere %F' "$desktop" || fail "the desktop entry does not take files (%F)"
-grep -qx 'MimeType=image/jpeg;image/png;image/bmp;image/tiff;image/gif;' "$desktop" ||
-  fail "the desktop entry does not name the five image types"
+grep -qx 'MimeType=image/jpeg;image/png;image/bmp;image/tiff;image/gif;image/heic;image/heif;image/avif;image/webp;' "$desktop" ||
+  fail "the desktop entry does not name the nine image types"
 
 # The man pages format without a warning, and duzere-cli's names every option
 # of its --help.

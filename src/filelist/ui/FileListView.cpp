@@ -191,7 +191,8 @@ void FileListView::paintEvent(QPaintEvent* event) {
     painter.drawText(upper, Qt::AlignCenter, QStringLiteral("Drop your files here"));
     QRect lower = upper;
     lower.setBottom(upper.bottom() + 3 * lineHeight);
-    painter.drawText(lower, Qt::AlignCenter, QStringLiteral("( JPG, PNG, BMP, TIFF, GIF )"));
+    painter.drawText(lower, Qt::AlignCenter,
+                     QStringLiteral("( JPG, PNG, BMP, TIFF, GIF, HEIC, HEIF, AVIF, WebP )"));
 }
 
 void FileListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
