@@ -96,6 +96,13 @@ size_t OrderedQueue::chooseItem() const {
     return none;
 }
 
+int64_t OrderedQueue::measuringBytes() const {
+    if (m_measuring == 0 || m_measuredCount == 0) {
+        return 0;
+    }
+    return m_measuring * (m_measuredBytesTotal / static_cast<int64_t>(m_measuredCount));
+}
+
 bool OrderedQueue::measureNext(std::unique_lock<std::mutex>& lock) {
     const size_t index = m_nextToMeasure;
     if (index >= m_items.size() ||
@@ -104,7 +111,7 @@ bool OrderedQueue::measureNext(std::unique_lock<std::mutex>& lock) {
     }
     // Ahead of the taker, only as far as the budget could hold it all.
     if (index > m_nextToTake && m_options.budget > 0 &&
-        m_bytesRunning + m_bytesHeld + m_bytesMeasured >= m_options.budget) {
+        m_bytesRunning + m_bytesHeld + m_bytesMeasured + measuringBytes() >= m_options.budget) {
         return false;
     }
     ++m_nextToMeasure;
@@ -126,6 +133,8 @@ bool OrderedQueue::measureNext(std::unique_lock<std::mutex>& lock) {
     item.cost = cost;
     item.state = State::Measured;
     m_bytesMeasured += cost.bytes;
+    ++m_measuredCount;
+    m_measuredBytesTotal += cost.bytes;
     if (cost.inParts) {
         m_largestInParts = std::max(m_largestInParts, cost.bytes);
     }

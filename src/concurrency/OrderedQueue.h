@@ -131,6 +131,7 @@ class OrderedQueue {
     bool workOnce(std::unique_lock<std::mutex>& lock, bool mayRunItems);
     bool runOnePart(std::unique_lock<std::mutex>& lock);
     bool measureNext(std::unique_lock<std::mutex>& lock);
+    int64_t measuringBytes() const;
     void runItem(std::unique_lock<std::mutex>& lock, size_t index);
     // The item a thread should begin now, or itemCount when none.
     size_t chooseItem() const;
@@ -157,6 +158,11 @@ class OrderedQueue {
     size_t m_nextToMeasure = 0;
     int m_measuring = 0;
     int64_t m_bytesMeasured = 0; // items measured, not begun
+    // Of every item measured: items being measured are taken to cost their
+    // mean meanwhile, so that threads measuring at once cannot each look
+    // past the budget.
+    size_t m_measuredCount = 0;
+    int64_t m_measuredBytesTotal = 0;
     int64_t m_bytesRunning = 0;
     int64_t m_bytesHeld = 0;
     int m_running = 0;
