@@ -6,6 +6,7 @@
 #include "PdfTools.h"
 #include "PixelComparison.h"
 #include "QtPdfReaders.h"
+#include "TestData.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -36,6 +37,24 @@
 using namespace testsupport;
 
 namespace {
+
+// The mean difference of all components of two images of one size; 255 when
+// the sizes differ.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 255;
+    }
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
 
 struct CliResult {
     int exitCode = -1;
@@ -371,7 +390,8 @@ TEST_F(CliTest, ATwelveBitJpegIsSkippedForWhatItIs) {
 // A folder of HEIC, AVIF and WebP photos, one of them stored sideways with a
 // rotation for the reader to apply, gives upright pages that show their
 // sources, lossy or lossless.
-TEST_F(CliTest, HeifAndWebpPhotosBecomeUprightPages) {
+// Today's photos beside scans: each file's every page, upright.
+TEST_F(CliTest, HeifWebpAndTiffPagesBecomeUprightPages) {
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm, PdfTool::Mutool);
     const QImage quad = QImage(E2eFixture("quad.png")).convertToFormat(QImage::Format_RGB888);
     QImage clear = quad.convertToFormat(QImage::Format_ARGB32);
@@ -395,14 +415,29 @@ TEST_F(CliTest, HeifAndWebpPhotosBecomeUprightPages) {
     for (const auto& [name, bytes] : files) {
         ASSERT_TRUE(WriteFile(folder + '/' + name, bytes)) << name;
     }
+    // Three pages of their own sizes, and one stored sideways (orientation 6).
+    for (const auto& [fixture, name] :
+         {std::pair{"tiff/three-pages.tif", "7.tif"}, std::pair{"tiff/sideways-6.tif", "8.tif"}}) {
+        ASSERT_TRUE(
+            QFile::copy(QString::fromStdString(TestDataPath(fixture)), folder + '/' + name));
+    }
+    const std::vector<QSizeF> tiffSizes = {QSizeF(40, 30), QSizeF(50, 20), QSizeF(25, 60),
+                                           QSizeF(30, 40)};
+    const QImage sideways = QImage(QString::fromStdString(TestDataPath("tiff/rgb-40x30.png")))
+                                .convertToFormat(QImage::Format_RGB888)
+                                .transformed(QTransform().rotate(90));
     for (const char* compression : {"JpgCompression=1", "JpgCompression=0"}) {
         SCOPED_TRACE(compression);
         const CliResult result = Run({"-f", "--set", compression, "-o", pdf, folder});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-        ExpectSummary(result.out, 6, "0 files skipped");
+        ExpectSummary(result.out, 10, "0 files skipped");
         ASSERT_TRUE(PassesQpdfCheck(pdf));
         const std::vector<QSizeF> sizes = PageSizes(pdf);
-        ASSERT_EQ(sizes.size(), 6u);
+        ASSERT_EQ(sizes.size(), 10u);
+        EXPECT_EQ(std::vector<QSizeF>(sizes.begin() + 6, sizes.end()), tiffSizes);
+        // The sideways scan comes upright: its top row is the stored left column.
+        const QImage upright = RenderPageUnsmoothed(pdf, 10).scaled(sideways.size());
+        EXPECT_LE(MeanDifference(upright, sideways), compression[15] == '1' ? 12.0 : 3.0);
         for (int page = 1; page <= 5; ++page) {
             SCOPED_TRACE(page);
             EXPECT_EQ(sizes[page - 1], QSizeF(kQuadWidth, kQuadHeight));
@@ -1604,24 +1639,6 @@ part = b"ICC_PROFILE\0\x01\x01"
 broken = data.replace(part, b"ICC_PROFILE\0\x01\x02")
 open(f"{folder}/broken.jpg", "wb").write(broken)
 )";
-
-// The mean difference of all components of two images of one size; 255 when
-// the sizes differ.
-double MeanDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return 255;
-    }
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * a.width() * a.height());
-}
 
 } // namespace
 
