@@ -118,6 +118,14 @@ void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement&
     }
 }
 
+// The options of one item's page: the build's, with the item's own turn.
+PageImageOptions OptionsOf(const PageImageOptions& options, const FileItem& item) {
+    PageImageOptions own = options;
+    own.turn = item.turn;
+    own.mirror = item.mirrored;
+    return own;
+}
+
 enum class TurnState { AsPrepared, Gone, Changed };
 
 // Whether the file of a prepared page is still there, as a file, at its turn,
@@ -321,10 +329,13 @@ BuildRun::Exit BuildRun::buildPages() {
     PreparationQueue queue(
         items.size(),
         [&items, options](size_t index) {
-            return PreparePageImage(items[index].path, items[index].checked, options);
+            return PreparePageImage(items[index].path, items[index].checked,
+                                    OptionsOf(options, items[index]));
         },
         [&items, options](size_t index) {
-            return PlanPageOfFile(items[index].path, items[index].checked, options).cost;
+            return PlanPageOfFile(items[index].path, items[index].checked,
+                                  OptionsOf(options, items[index]))
+                .cost;
         },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2,
         responsive);
@@ -360,7 +371,8 @@ BuildRun::Exit BuildRun::buildPages() {
             break;
         case TurnState::Changed: {
             PreparationQueue::Result again = queue.prepareAside(
-                [&path, options] { return PreparePageImage(path, options); }, wait);
+                [&path, own = OptionsOf(options, item)] { return PreparePageImage(path, own); },
+                wait);
             for (const QString& message : again.libraryMessages) {
                 LogLibraryMessage(m_context.log, path, message);
             }
