@@ -86,7 +86,12 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 void AddPageImage(const FileItem& item, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
-    const std::string name = item.path.toStdString();
+    // The writer stores a file named twice once; a row turned its own way is
+    // another picture of it.
+    std::string name = item.path.toStdString();
+    if (const int edit = EditOrientationOf(item); edit != 1) {
+        name += '\0' + std::to_string(edit);
+    }
     const auto length = static_cast<int64_t>(page.data.size());
     PdfImageExtras extras;
     extras.orientation = page.orientation;
