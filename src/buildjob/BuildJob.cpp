@@ -87,10 +87,10 @@ QString InputOverwrittenBy(const QString& pdfPath, const QString& logPath,
 // file it holds open. The pixel size is the data's own, the rectangle the
 // upright one. The writer takes an image of a name it holds for that image
 // again: each page of a file has a name of its own.
-void AddPageImage(const QString& imageName, PreparedPage& page, const PagePlacement& placement) {
+void AddPageImage(const std::string& name, PreparedPage& page, const PagePlacement& placement) {
     const ImageRectMillimetres rect =
         PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
-    const std::string name = imageName.toStdString();
+
     const auto length = static_cast<int64_t>(page.data.size());
     PdfImageExtras extras;
     extras.orientation = page.orientation;
@@ -190,6 +190,14 @@ std::vector<PageSource> PageSourcesOf(const std::vector<FileItem>& items, bool a
         }
     }
     return sources;
+}
+
+// The options of one item's page: the build's, with the item's own turn.
+PageImageOptions OptionsOf(const PageImageOptions& options, const FileItem& item) {
+    PageImageOptions own = options;
+    own.turn = item.turn;
+    own.mirror = item.mirrored;
+    return own;
 }
 
 enum class TurnState { AsPrepared, Gone, Changed };
@@ -355,7 +363,13 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, const PageSource& source,
     }
     // The held file goes to the writer with the image.
     const bool dataInFile = page.dataInFile();
-    AddPageImage(source.label(item.path), page, *placement);
+    // The writer stores a file named twice once; a row turned its own way is
+    // another picture of it.
+    std::string imageName = source.label(item.path).toStdString();
+    if (const int edit = EditOrientationOf(item); edit != 1) {
+        imageName += '\0' + std::to_string(edit);
+    }
+    AddPageImage(imageName, page, *placement);
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
@@ -405,11 +419,14 @@ BuildRun::Exit BuildRun::buildPages() {
         sources.size(),
         [&items, &sources, options](size_t index) {
             const FileItem& item = items[sources[index].item];
-            return PreparePageImage(item.path, item.checked, options, sources[index].page);
+            return PreparePageImage(item.path, item.checked, OptionsOf(options, item),
+                                    sources[index].page);
         },
         [&items, &sources, options](size_t index) {
             const FileItem& item = items[sources[index].item];
-            return PlanPageOfFile(item.path, item.checked, options, sources[index].page).cost;
+            return PlanPageOfFile(item.path, item.checked, OptionsOf(options, item),
+                                  sources[index].page)
+                .cost;
         },
         threads, PreparationQueue::Lookahead(threads), imaging::MemoryAvailableForImages() / 2,
         responsive);
@@ -454,7 +471,9 @@ BuildRun::Exit BuildRun::buildPages() {
             break;
         case TurnState::Changed: {
             PreparationQueue::Result again = queue.prepareAside(
-                [&path, &source, options] { return PreparePageImage(path, options, source.page); },
+                [&path, &source, own = OptionsOf(options, item)] {
+                    return PreparePageImage(path, own, source.page);
+                },
                 wait);
             for (const QString& message : again.libraryMessages) {
                 LogLibraryMessage(m_context.log, label, message);

@@ -15,6 +15,12 @@ bool ScalesImage(int width, const PageImageOptions& options) {
     return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
 }
 
+int AppliedOrientation(int fileOrientation, const PageImageOptions& options) {
+    return imaging::ComposeOrientation(options.applyOrientation ? fileOrientation
+                                                                : imaging::kUprightOrientation,
+                                       options.turn, options.mirror);
+}
+
 namespace {
 
 // The rows of a JPEG can go from its decoder to the next step when it keeps
@@ -70,7 +76,7 @@ PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options) {
     using namespace imaging;
     PagePlan plan;
     // The page sees the upright picture; the stored size is the data's own.
-    plan.orientation = options.applyOrientation ? image.orientation : 1;
+    plan.orientation = AppliedOrientation(image.orientation, options);
     const bool sideways = IsSideways(plan.orientation);
     plan.width = sideways ? image.height : image.width;
     plan.height = sideways ? image.width : image.height;

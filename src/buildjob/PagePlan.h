@@ -25,7 +25,15 @@ struct PageImageOptions {
     // A JPEG re-encoded at its own size and turn goes in as it is stored when
     // that is smaller than its re-encoded data.
     bool keepSmallerJpeg = false;
+    // The page's own turn by the user: mirrored left to right, then turned
+    // clockwise by turn degrees, on top of the photo's own orientation.
+    int turn = 0;
+    bool mirror = false;
 };
+
+// The orientation the page's picture is turned by: the file's own when
+// applyOrientation, composed with the page's turn and mirror.
+int AppliedOrientation(int fileOrientation, const PageImageOptions& options);
 
 // Whether an image this wide (upright) is scaled down on its page.
 bool ScalesImage(int width, const PageImageOptions& options);

@@ -29,6 +29,16 @@ int JpegQualityForSetting(int64_t jpgQuality) {
     return qualities[static_cast<size_t>(step - 1)];
 }
 
+QString TurnNote(int turn, bool mirror) {
+    const int degrees = ((turn / 90) % 4 + 4) % 4 * 90;
+    QString note = mirror ? QStringLiteral("mirrored") : QString();
+    if (degrees != 0) {
+        note += (note.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("turned ") +
+                QString::number(degrees) + QStringLiteral("°");
+    }
+    return note;
+}
+
 namespace {
 
 PreparedPage Outcome(PreparedPage page, PreparedOutcome outcome, int status = 0) {
@@ -114,7 +124,7 @@ bool TakeJpegHeader(const imaging::ImageHeader& header, const PageImageOptions& 
     }
     page.invertedInks = header.jpegInvertedInks;
     page.rgbComponents = header.jpegRgbComponents;
-    page.orientation = options.applyOrientation ? header.orientation : 1;
+    page.orientation = AppliedOrientation(header.orientation, options);
     page.dataWidth = static_cast<float>(header.width);
     page.dataHeight = static_cast<float>(header.height);
     const bool sideways = IsSideways(page.orientation);
@@ -308,6 +318,11 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
     PreparedPage page = PreparePageData(path, checked, options, filePage);
     if (options.colourProfiles && page.outcome == PreparedOutcome::Ready) {
         TakeColourProfile(path, page);
+    }
+    if (const QString turned = TurnNote(options.turn, options.mirror);
+        !turned.isEmpty() && page.outcome == PreparedOutcome::Ready) {
+        page.logNote =
+            page.logNote.isEmpty() ? turned : turned + QStringLiteral(", ") + page.logNote;
     }
     return page;
 }

@@ -34,6 +34,10 @@ inline constexpr char kTooLargeForJpegNote[] = "stored as PNG, too large for JPG
 // re-encoded data came out larger than the file (KeepSmallerJpeg).
 inline constexpr char kKeptSmallerJpegNote[] = "kept as stored, smaller than re-encoded";
 
+// The note of the log line of a page the user turned or mirrored: "turned
+// 90°", "mirrored", "mirrored, turned 270°"; empty for neither.
+QString TurnNote(int turn, bool mirror);
+
 struct PreparedPage {
     PreparedOutcome outcome = PreparedOutcome::Missing;
     int imagingStatus = 0; // for ImagingError

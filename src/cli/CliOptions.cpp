@@ -29,6 +29,9 @@ QString CliUsageText() {
         "  -f, --force       overwrite an existing OUTPUT\n"
         "  -j, --jobs N      prepare pages on N threads (default: one per core); the PDF\n"
         "                    is the same for every N\n"
+        "  --turn ANGLE      turn every page clockwise by ANGLE degrees: 90, 180 or 270,\n"
+        "                    on top of the photo's own orientation; JPEGs that go in\n"
+        "                    unchanged keep their bytes\n"
         "  -q, --quiet       print only what went wrong: no progress and no summary\n"
         "  -v, --verbose     also print the warnings of Qt and of the image libraries, which\n"
         "                    are otherwise only written into the build log\n"
@@ -123,6 +126,21 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString&
                 return false;
             }
             options.jobs = jobs;
+        } else if (name == QStringLiteral("--turn")) {
+            QString value;
+            if (!takeValue(value)) {
+                return false;
+            }
+            bool ok = false;
+            const int turn = value.toInt(&ok);
+            if (!ok || (turn != 90 && turn != 180 && turn != 270)) {
+                errorText = QStringLiteral(
+                                "option %1 needs an angle of 90, 180 or 270 (degrees clockwise), "
+                                "not %2")
+                                .arg(name, value);
+                return false;
+            }
+            options.turn = turn;
         } else if (name == QStringLiteral("-f") || name == QStringLiteral("--force")) {
             if (!refuseValue()) {
                 return false;

@@ -10,6 +10,7 @@ struct CliOptions {
     QStringList assignments; // KEY=VALUE, in the order given
     QStringList paths;
     int jobs = 0; // threads that prepare pages; 0 for one per core
+    int turn = 0; // clockwise degrees every page is turned by: 0, 90, 180 or 270
     bool force = false;
     bool quiet = false;
     bool verbose = false;
@@ -21,8 +22,8 @@ struct CliOptions {
     QStringList undecodable;
 };
 
-// False with a reason in errorText for an unknown option, a missing value,
-// no PATH or no OUTPUT (unless help, version or the list of settings was asked
+// False with a reason in errorText for an unknown option, a missing or bad
+// value, no PATH or no OUTPUT (unless help, version or the list of settings was asked
 // for).
 bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString& errorText);
 

@@ -298,6 +298,10 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
         return kExitFailed;
     }
 
+    if (options.turn != 0) {
+        list.TurnRows(std::vector<bool>(static_cast<size_t>(list.count()), true), options.turn);
+    }
+
     // Without --force a PDF that appears while this one is built stays; a run
     // of the program that writes the same PDF is waited for.
     BuildTargetRules rules;

@@ -26,11 +26,20 @@ struct FileItem {
     int pageCount = 1;
     QImage preview;   // null when the file was added without probing
     int rowState = 0; // RowStateFlag bits
+    // How the user turned the picture: first mirrored left to right when
+    // mirrored, then turned clockwise by turn degrees (0, 90, 180 or 270), on
+    // top of the file's own orientation. width, height and preview stay the
+    // picture's as the file shows it.
+    int turn = 0;
+    bool mirrored = false;
     // What the probe found of the file (its identity unknown when the file
     // was added without probing): the build takes a file still in that state
     // as it was found.
     imaging::CheckedImageFile checked;
 };
+
+// The item's own turn and mirror as one orientation (imaging/ExifOrientation.h).
+int EditOrientationOf(const FileItem& item);
 
 // The file-name part of a path: the text after its last folder separator
 // ("/", and on Windows also "\").

@@ -1,8 +1,13 @@
 #include "filelist/FileList.h"
 
 #include "filelist/NumberFormat.h"
+#include "imaging/ExifOrientation.h"
 
 #include <algorithm>
+
+int EditOrientationOf(const FileItem& item) {
+    return imaging::EditOrientation(item.turn, item.mirrored);
+}
 
 QString FileNamePart(const QString& path) {
 #ifdef Q_OS_WIN
@@ -142,6 +147,11 @@ QString FileList::rowText(const FileItem& item, int column) const {
     case ResolutionColumn:
         if (item.width == 0) {
             return QStringLiteral("? x ?");
+        }
+        // The picture as the user turned it.
+        if (imaging::IsSideways(EditOrientationOf(item))) {
+            return QString::number(item.height) + QStringLiteral(" x ") +
+                   QString::number(item.width);
         }
         return QString::number(item.width) + QStringLiteral(" x ") + QString::number(item.height);
     case SizeColumn:
@@ -438,6 +448,35 @@ void FileList::ReverseRows(const std::vector<bool>& reversing) {
         order[places[k]] = places[places.size() - 1 - k];
     }
     reorder(order);
+}
+
+void FileList::TurnRows(const std::vector<bool>& rows, int degrees) {
+    for (int row = 0; row < count() && row < static_cast<int>(rows.size()); ++row) {
+        if (rows[static_cast<size_t>(row)]) {
+            FileItem& item = m_items[static_cast<size_t>(row)];
+            item.turn = ((item.turn + degrees) % 360 + 360) % 360;
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        }
+    }
+}
+
+void FileList::MirrorRows(const std::vector<bool>& rows) {
+    for (int row = 0; row < count() && row < static_cast<int>(rows.size()); ++row) {
+        if (rows[static_cast<size_t>(row)]) {
+            // The mirror comes before the turn: mirroring the turned picture
+            // is the opposite turn of the mirrored one.
+            FileItem& item = m_items[static_cast<size_t>(row)];
+            item.mirrored = !item.mirrored;
+            item.turn = (360 - item.turn) % 360;
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        }
+    }
+}
+
+void FileList::setPreview(int row, QImage preview) {
+    if (row >= 0 && row < count()) {
+        m_items[static_cast<size_t>(row)].preview = std::move(preview);
+    }
 }
 
 void FileList::RemoveCheckedItems() {

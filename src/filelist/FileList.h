@@ -82,6 +82,13 @@ class FileList : public QAbstractTableModel {
     void MoveRowsByOne(const std::vector<bool>& moving, bool up);
     // Reverses the order of the rows marked in `reversing` among their places.
     void ReverseRows(const std::vector<bool>& reversing);
+    // Turns the pictures of the rows marked in `rows` clockwise by `degrees`
+    // (a multiple of 90), or mirrors them left to right, on top of what the
+    // user did to them so far.
+    void TurnRows(const std::vector<bool>& rows, int degrees);
+    void MirrorRows(const std::vector<bool>& rows);
+    // Gives the item of `row` its preview again (one put back by an undo).
+    void setPreview(int row, QImage preview);
     void RemoveCheckedItems();
     void CheckAllRows();
     void UncheckAllRows();

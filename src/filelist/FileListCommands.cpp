@@ -104,6 +104,24 @@ int RemoveCommand(FileList& list, int currentRow) {
     return change.commit(QStringLiteral("Remove ") + FilesText(removed), current);
 }
 
+int TurnCommand(FileList& list, int degrees, int currentRow) {
+    const std::vector<bool> turning = RowsActedOn(list, currentRow);
+    const int quarter = ((degrees / 90) % 4 + 4) % 4;
+    const QString what = quarter == 1   ? QStringLiteral("Turn right ")
+                         : quarter == 3 ? QStringLiteral("Turn left ")
+                                        : QStringLiteral("Turn 180° ");
+    ListChange change(list, currentRow);
+    list.TurnRows(turning, quarter * 90);
+    return change.commit(what + FilesText(CountOf(turning)), currentRow);
+}
+
+int MirrorCommand(FileList& list, int currentRow) {
+    const std::vector<bool> mirroring = RowsActedOn(list, currentRow);
+    ListChange change(list, currentRow);
+    list.MirrorRows(mirroring);
+    return change.commit(QStringLiteral("Mirror ") + FilesText(CountOf(mirroring)), currentRow);
+}
+
 int ClearCommand(FileList& list, int currentRow) {
     ListChange change(list, currentRow);
     list.ClearFileList();

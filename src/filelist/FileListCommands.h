@@ -28,6 +28,12 @@ int ReverseCommand(FileList& list, int currentRow);
 // took the removed current row's place (the last row when it was the last).
 int RemoveCommand(FileList& list, int currentRow);
 
+// Turn right / left / 180° (degrees 90, 270, 180) and "Mirror": the
+// pictures of the checked items when any row is checked, else of the current
+// item. The current row stays.
+int TurnCommand(FileList& list, int degrees, int currentRow);
+int MirrorCommand(FileList& list, int currentRow);
+
 // "Clear": every item goes.
 int ClearCommand(FileList& list, int currentRow);
 

@@ -9,12 +9,16 @@
 RowEdit RowEditOf(const FileItem& item) {
     RowEdit edit;
     edit.checked = (item.rowState & RowStateChecked) != 0;
+    edit.turn = item.turn;
+    edit.mirrored = item.mirrored;
     return edit;
 }
 
 void ApplyRowEdit(FileItem& item, const RowEdit& edit) {
     item.rowState =
         edit.checked ? (item.rowState | RowStateChecked) : (item.rowState & ~RowStateChecked);
+    item.turn = edit.turn;
+    item.mirrored = edit.mirrored;
 }
 
 QString FilesText(int64_t count) {

@@ -14,6 +14,8 @@ class FileList;
 // editable fact of a row is added here and to RowEditOf / ApplyRowEdit.
 struct RowEdit {
     bool checked = false;
+    int turn = 0; // FileItem::turn and mirrored
+    bool mirrored = false;
 
     bool operator==(const RowEdit&) const = default;
 };

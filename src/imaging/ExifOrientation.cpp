@@ -78,4 +78,38 @@ int ExifOrientation(const uint8_t* payload, std::size_t size) {
     return TiffOrientation(payload + sizeof header, size - sizeof header);
 }
 
+namespace {
+
+// Every orientation as a quarter-turn count and a mirror: the stored picture
+// is mirrored left to right first, then turned clockwise that many times.
+struct TurnAndMirror {
+    int quarters;
+    bool mirror;
+};
+
+constexpr TurnAndMirror kOrientations[8] = {
+    {0, false}, {0, true}, {2, false}, {2, true}, {3, true}, {1, false}, {1, true}, {3, false},
+};
+
+int OrientationOf(TurnAndMirror edit) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const TurnAndMirror& known = kOrientations[orientation - 1];
+        if (known.quarters == edit.quarters && known.mirror == edit.mirror) {
+            return orientation;
+        }
+    }
+    return kUprightOrientation;
+}
+
+} // namespace
+
+int ComposeOrientation(int orientation, int turn, bool mirror) {
+    const TurnAndMirror stored =
+        orientation >= 1 && orientation <= 8 ? kOrientations[orientation - 1] : TurnAndMirror{};
+    const int quarters = ((turn / 90) % 4 + 4) % 4;
+    // A mirror after a turn is the opposite turn after the mirror.
+    const int storedQuarters = mirror ? 4 - stored.quarters : stored.quarters;
+    return OrientationOf({(quarters + storedQuarters) % 4, stored.mirror != mirror});
+}
+
 } // namespace imaging

@@ -26,4 +26,17 @@ inline bool IsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
+// The orientation of a picture stored with `orientation` whose upright picture
+// is then mirrored left to right when `mirror` and after that turned clockwise
+// by `turn` degrees (0, 90, 180 or 270; other multiples of 90 count as their
+// rest). The eight orientations are every quarter turn with and without a
+// mirror, so the result is again one of them. Values of orientation outside
+// 1..8 count as upright.
+int ComposeOrientation(int orientation, int turn, bool mirror);
+
+// The same for a row's own turn and mirror only: the edit of an upright picture.
+inline int EditOrientation(int turn, bool mirror) {
+    return ComposeOrientation(kUprightOrientation, turn, mirror);
+}
+
 } // namespace imaging

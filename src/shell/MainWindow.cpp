@@ -4,6 +4,7 @@
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileListCommands.h"
+#include "filelist/PreviewRestore.h"
 #include "filelist/ui/AddingFilesWindow.h"
 #include "filelist/ui/FileListView.h"
 #include "filelist/ui/ThumbnailDisplay.h"
@@ -34,6 +35,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <array>
 
 namespace {
 
@@ -44,6 +46,30 @@ constexpr int kStatusBarIntervalMs = 100;
 
 QString DirectoryOf(const QString& path) {
     return QFileInfo(path).absolutePath();
+}
+
+// The turn and mirror commands, as the Edit menu and the context menu name them.
+struct TurnItem {
+    const char* menuText;    // in the Edit menu, with its access key
+    const char* contextText; // "Turn <rows> right"
+    const char* contextKeys;
+    const char* name;
+    QKeyCombination keys;
+    int (*command)(FileList&, int);
+};
+
+const std::array<TurnItem, 4>& TurnItems() {
+    static const std::array<TurnItem, 4> items = {{
+        {"Turn r&ight", "Turn %1 right", "\t[Ctrl+R]", "actionTurnRight", Qt::CTRL | Qt::Key_R,
+         [](FileList& list, int row) { return TurnCommand(list, 90, row); }},
+        {"Turn &left", "Turn %1 left", "\t[Ctrl+Shift+R]", "actionTurnLeft",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_R,
+         [](FileList& list, int row) { return TurnCommand(list, 270, row); }},
+        {"Turn &180°", "Turn %1 by 180°", "", "actionTurn180", QKeyCombination(),
+         [](FileList& list, int row) { return TurnCommand(list, 180, row); }},
+        {"&Mirror", "Mirror %1", "", "actionMirror", QKeyCombination(), &MirrorCommand},
+    }};
+    return items;
 }
 
 } // namespace
@@ -77,6 +103,12 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
     setCentralWidget(central);
 
     m_thumbnail = new ThumbnailDisplay(this, m_view, m_list, m_settings);
+    m_previews = new PreviewRestore(m_list, this);
+    connect(m_previews, &PreviewRestore::previewRestored, this, [this](int row) {
+        if (row == m_view->currentRow()) {
+            m_thumbnail->ShowThumbnail(row);
+        }
+    });
     connect(m_thumbnail, &ThumbnailDisplay::closedByUser, this, [this] { setShowThumbs(false); });
 
     createMenus();
@@ -140,7 +172,8 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // It follows the list, which goes before the window's children do.
+    // They follow the list, which goes before the window's children do.
+    delete m_previews;
     delete m_thumbnail;
 }
 
@@ -233,11 +266,15 @@ void MainWindow::createMenus() {
 void MainWindow::createEditMenu() {
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    m_undoAction = edit->addAction(
-        QString(), this, [this] { showListChange(UndoCommand(m_list, m_view->currentRow())); });
+    m_undoAction = edit->addAction(QString(), this, [this] {
+        showListChange(UndoCommand(m_list, m_view->currentRow()));
+        restorePreviews();
+    });
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    m_redoAction = edit->addAction(
-        QString(), this, [this] { showListChange(RedoCommand(m_list, m_view->currentRow())); });
+    m_redoAction = edit->addAction(QString(), this, [this] {
+        showListChange(RedoCommand(m_list, m_view->currentRow()));
+        restorePreviews();
+    });
     m_redoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     edit->addSeparator();
@@ -269,6 +306,18 @@ void MainWindow::createEditMenu() {
     m_reverseAction = edit->addAction(QStringLiteral("Re&verse order"), this, [this] {
         showListChange(ReverseCommand(m_list, m_view->currentRow()));
     });
+    edit->addSeparator();
+    for (const TurnItem& turn : TurnItems()) {
+        QAction* action =
+            edit->addAction(QString::fromUtf8(turn.menuText), this, [this, command = turn.command] {
+                showListChange(command(m_list, m_view->currentRow()));
+            });
+        action->setObjectName(QString::fromUtf8(turn.name));
+        if (turn.keys != QKeyCombination()) {
+            action->setShortcut(QKeySequence(turn.keys));
+        }
+        m_turnActions.append(action);
+    }
     m_undoAction->setObjectName(QStringLiteral("actionUndo"));
     m_redoAction->setObjectName(QStringLiteral("actionRedo"));
     m_reverseAction->setObjectName(QStringLiteral("actionReverseOrder"));
@@ -283,6 +332,14 @@ void MainWindow::updateEditCommands() {
                           (history.canRedo() ? QLatin1Char(' ') + history.redoText() : QString()));
     m_undoAction->setEnabled(history.canUndo());
     m_redoAction->setEnabled(history.canRedo());
+}
+
+void MainWindow::restorePreviews() {
+    // Files added without probing have no preview to come back.
+    if (m_settings.Preprocessing != 0) {
+        m_previews->restoreMissing(ThumbnailSize(m_settings.ThumbSize),
+                                   m_settings.ApplyOrientation != 0);
+    }
 }
 
 void MainWindow::showListChange(int row) {
@@ -407,7 +464,7 @@ void MainWindow::UpdateListCommands() {
          {m_clearAction, m_sortAction, m_selectAllAction, m_deselectAllAction, m_reverseAction}) {
         action->setEnabled(hasRows);
     }
-    for (QAction* action : m_moveActions) {
+    for (QAction* action : m_moveActions + m_turnActions) {
         action->setEnabled(hasRows);
     }
     if (hasRows && m_view->currentRow() >= 0) {
@@ -506,6 +563,14 @@ void MainWindow::showContextMenu(int row, const QPoint& globalPosition) {
                            QString::fromUtf8(move.keys),
                        this, [this, command = move.command] {
                            showListChange(command(m_view->currentRow()));
+                       });
+    }
+    menu.addSeparator();
+    for (const TurnItem& turn : TurnItems()) {
+        menu.addAction(QString::fromUtf8(turn.contextText).arg(subject) +
+                           QString::fromUtf8(turn.contextKeys),
+                       this, [this, command = turn.command] {
+                           showListChange(command(m_list, m_view->currentRow()));
                        });
     }
     menu.addSeparator();

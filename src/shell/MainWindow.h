@@ -10,6 +10,7 @@
 
 class FileListView;
 class MainStatusBar;
+class PreviewRestore;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -30,6 +31,7 @@ class MainWindow : public QMainWindow {
     FileListView* listView() const { return m_view; }
     MainStatusBar* mainStatusBar() const { return m_statusBar; }
     ThumbnailDisplay* thumbnail() const { return m_thumbnail; }
+    PreviewRestore* previewRestore() const { return m_previews; }
     QPushButton* buildButton() const { return m_buildButton; }
     UserMessages& messages() { return m_messages; }
     QString suggestedPdfName() const { return m_suggestedPdfName; }
@@ -103,6 +105,8 @@ class MainWindow : public QMainWindow {
     // After a list command: `row` becomes current and is scrolled into view,
     // and the commands, the thumbnail and the status bar follow the list.
     void showListChange(int row);
+    // Rows put back by an undo or a redo get their previews again.
+    void restorePreviews();
     void removeCommand();
     void applyStayOnTop();
     void setShowThumbs(bool on);
@@ -119,6 +123,7 @@ class MainWindow : public QMainWindow {
     QLabel* m_note = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     ThumbnailDisplay* m_thumbnail = nullptr;
+    PreviewRestore* m_previews = nullptr;
     QAction* m_addFilesAction = nullptr;
     QAction* m_addFolderAction = nullptr;
     QAction* m_sortAction = nullptr;
@@ -129,6 +134,7 @@ class MainWindow : public QMainWindow {
     QAction* m_redoAction = nullptr;
     QAction* m_reverseAction = nullptr;
     QList<QAction*> m_moveActions;
+    QList<QAction*> m_turnActions; // turn right, left, 180° and mirror
     QAction* m_stayOnTopAction = nullptr;
     QAction* m_rememberPositionAction = nullptr;
     QAction* m_showThumbnailAction = nullptr;

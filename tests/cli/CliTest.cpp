@@ -231,7 +231,7 @@ TEST_F(CliTest, HelpDocumentsTheOptions) {
         for (const char* documented :
              {"duzere-cli [options] -o OUTPUT.pdf PATH...", "PATH ", "-o, --output FILE",
               "--settings FILE", "--set KEY=VALUE", "--list-settings", "-f, --force", "-q, --quiet",
-              "-v, --verbose", "-h, --help", "--version",
+              "-v, --verbose", "-h, --help", "--version", "--turn ANGLE",
               // The order: the paths are sorted unless the sort is switched off.
               "sorted by file name when SortAfterDrop is 1",
               "--set SortAfterDrop=0 keeps the order given"}) {
@@ -303,6 +303,50 @@ TEST_F(CliTest, JobsSetTheThreadsThatPreparePages) {
         logs.append(ItemLines(LogLines(pdf + ".log")).join('\n'));
     }
     EXPECT_EQ(logs[0], logs[1]);
+}
+
+// --turn turns every page clockwise, on top of a photo's own orientation; a
+// passed-through JPEG keeps its bytes.
+TEST_F(CliTest, TurnTurnsEveryPage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftoppm);
+    const QString photo = E2eFixture("orientation-6.jpg");
+    const CliResult result = Run({"--turn", "90", "--set", "JpgNoRecompression=1", "-o", pdf,
+                                  E2eFixture("quad.png"), photo});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    ASSERT_TRUE(PassesQpdfCheck(pdf));
+    EXPECT_EQ(PageSizes(pdf), std::vector<QSizeF>(2, QSizeF(kQuadHeight, kQuadWidth)));
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        // The quad turned right: red top right, green bottom right, blue top
+        // left, yellow bottom left.
+        const QImage rendered = RenderPage(pdf, page);
+        ASSERT_EQ(rendered.size(), QSize(kQuadHeight, kQuadWidth));
+        const QPoint corners[4] = {{75, 50}, {75, 150}, {25, 50}, {25, 150}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LE(ColourDistance(rendered.pixel(corners[i]), kQuadColours[i]), 40) << i;
+        }
+    }
+    const std::vector<PdfImageObject> images = ImageObjects(ReadFile(pdf));
+    ASSERT_EQ(images.size(), 2u);
+    // Sorted by name, the photo comes first.
+    EXPECT_TRUE(images[0].data == ReadFile(photo)) << "the JPEG's bytes changed";
+    const QStringList lines = ItemLines(LogLines(pdf + ".log"));
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.endsWith(" - turned 90°")) << line.toStdString();
+    }
+
+    const struct {
+        QStringList arguments;
+        const char* value;
+    } bad[] = {{{"--turn", "45"}, "45"}, {{"--turn=0"}, "0"}, {{"--turn", "right"}, "right"}};
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliResult refused = Run(c.arguments + QStringList{"-f", "-o", pdf, photo});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("not ") + c.value))
+            << refused.err.toStdString();
+    }
 }
 
 TEST_F(CliTest, AnExistingOutputNeedsForce) {

@@ -8,6 +8,7 @@
 #include "QtFileContents.h"
 
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,6 +154,33 @@ TEST(UprightImageTest, TurnsAnyByteFormatAndKeepsItsFormat) {
     }
     EXPECT_EQ(rows(UprightImage(grey, 0)), "123/456/");
     EXPECT_EQ(rows(UprightImage(grey, 9)), "123/456/");
+}
+
+// Every orientation, then every turn with and without a mirror, is the
+// orientation that ComposeOrientation names: the pixels agree with Qt's own
+// mirror and turn of the upright picture.
+TEST(ComposeOrientationTest, IsTheTurnAndMirrorOfTheUprightPicture) {
+    QImage stored(3, 2, QImage::Format_Grayscale8);
+    for (int i = 0; i < 6; ++i) {
+        stored.scanLine(i / 3)[i % 3] = uchar(i + 1);
+    }
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const int turn : {0, 90, 180, 270}) {
+            for (const bool mirror : {false, true}) {
+                const QImage upright = UprightImage(stored, orientation);
+                const QImage edited = (mirror ? upright.mirrored(true, false) : upright)
+                                          .transformed(QTransform().rotate(turn));
+                const int composed = ComposeOrientation(orientation, turn, mirror);
+                EXPECT_EQ(UprightImage(stored, composed), edited)
+                    << orientation << " " << turn << " " << mirror << " -> " << composed;
+            }
+        }
+    }
+    // A full turn and a negative one count as their rest; unknown tags as upright.
+    EXPECT_EQ(ComposeOrientation(6, 360, false), 6);
+    EXPECT_EQ(ComposeOrientation(1, -90, false), 8);
+    EXPECT_EQ(ComposeOrientation(0, 90, false), 6);
+    EXPECT_EQ(EditOrientation(0, true), 2);
 }
 
 TEST(JpegInksTest, OnlyAdobeFilesHaveInvertedInks) {

@@ -2,6 +2,7 @@
 #include "buildjob/BuildCommand.h"
 #include "buildjob/ui/BuildProgressWindow.h"
 #include "filelist/NumberFormat.h"
+#include "filelist/PreviewRestore.h"
 #include "filelist/ui/FileListView.h"
 #include "filelist/ui/SkippedFilesWindow.h"
 #include "filelist/ui/ThumbnailDisplay.h"
@@ -12,6 +13,11 @@
 #include "shell/MainStatusBar.h"
 #include "shell/ProgramStart.h"
 #include "shell/SingleInstance.h"
+
+#include "E2eFixtures.h"
+#include "PdfTools.h"
+#include "PixelComparison.h"
+#include "QtPdfReaders.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -133,6 +139,7 @@ class MainWindowTest : public QObject {
     void showThumbnailOpensTheWindowForTheCurrentRow();
     void deleteLeavesTheNextRowCurrent();
     void editKeysMoveUndoAndRedo();
+    void turnKeysTurnThePagesAndUndoBringsBackPreviews();
     void menuKeysOpenTheRowMenuAtTheRow();
     void theWheelOverTheButtonScrollsTheList();
     void buildCommandWritesThePdf();
@@ -467,6 +474,119 @@ void MainWindowTest::editKeysMoveUndoAndRedo() {
     QTest::keyClick(view, Qt::Key_B, Qt::AltModifier);
     // The access key presses the button visibly, then clicks it.
     QTRY_COMPARE(prompts, 1);
+}
+
+// The quad fixture's four colours (testsupport::kQuadColours: top-left,
+// top-right, bottom-left, bottom-right) are where `image` should show them
+// after a turn: at expected[i] for colour i.
+bool ShowsColoursAt(const QImage& image, const std::array<QPoint, 4>& expected) {
+    for (size_t i = 0; i < 4; ++i) {
+        if (testsupport::ColourDistance(image.pixel(expected[i]), testsupport::kQuadColours[i]) >
+            40) {
+            qWarning("colour %zu at %d,%d is %08x", i, expected[i].x(), expected[i].y(),
+                     image.pixel(expected[i]));
+            return false;
+        }
+    }
+    return true;
+}
+
+void MainWindowTest::turnKeysTurnThePagesAndUndoBringsBackPreviews() {
+    const std::string missing = testsupport::MissingPdfTools(
+        {testsupport::PdfTool::Pdftoppm, testsupport::PdfTool::Pdfinfo});
+    if (!missing.empty()) {
+        QSKIP(missing.c_str());
+    }
+    m_settings.JpgNoRecompression = 1;
+    m_settings.ShowThumbs = 1;
+    // a.jpg is stored on its side with its orientation; b.jpg stands upright.
+    const QString a = testsupport::CopyE2eFixture("orientation-6.jpg", m_temp->path(), "a.jpg");
+    const QString b = testsupport::CopyE2eFixture("quad.jpg", m_temp->path(), "b.jpg");
+    MainWindow window(m_settings);
+    window.setUrlOpener([](const QUrl&) {});
+    window.show();
+    window.openPaths({a, b});
+    QTRY_COMPARE(window.fileList().count(), 2);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FileListView* view = window.listView();
+    view->setFocus();
+    QAction* undo = window.findChild<QAction*>("actionUndo");
+    FileList& list = window.fileList();
+
+    // The quad turned right and turned left, as fractions of its turned size.
+    const std::array<QPointF, 4> right = {{{0.75, 0.25}, {0.75, 0.75}, {0.25, 0.25}, {0.25, 0.75}}};
+    const std::array<QPointF, 4> left = {{{0.25, 0.75}, {0.25, 0.25}, {0.75, 0.75}, {0.75, 0.25}}};
+    const auto at = [](const std::array<QPointF, 4>& fractions, const QRectF& rect) {
+        std::array<QPoint, 4> points;
+        for (size_t i = 0; i < 4; ++i) {
+            points[i] = (rect.topLeft() +
+                         QPointF(fractions[i].x() * rect.width(), fractions[i].y() * rect.height()))
+                            .toPoint();
+        }
+        return points;
+    };
+    // The thumbnail shows the preview turned as its row: a picture twice as
+    // high as wide, centred in the square.
+    const auto thumbnailShows = [&](const std::array<QPointF, 4>& fractions) {
+        ThumbnailWindow* thumbnail = window.thumbnail()->window();
+        if (!thumbnail) {
+            return false;
+        }
+        const QImage& canvas = thumbnail->canvas();
+        const double side = canvas.width();
+        return ShowsColoursAt(canvas, at(fractions, QRectF(side / 4, 0, side / 2, side)));
+    };
+
+    QCOMPARE(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(view->currentRow(), 0);
+    QCOMPARE(list.at(0).turn, 90);
+    QCOMPARE(list.data(list.index(0, FileList::ResolutionColumn)).toString(),
+             QStringLiteral("100 x 200"));
+    QVERIFY(thumbnailShows(right));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(view->currentRow(), 1);
+    QCOMPARE(list.at(1).turn, 270);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Turn left 1 file"));
+    QVERIFY(thumbnailShows(left));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(list.at(1).turn, 0);
+    QCOMPARE(view->currentRow(), 1);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Turn right 1 file"));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(list.at(1).turn, 270);
+    QCOMPARE(view->currentRow(), 1);
+
+    const QString pdf = m_temp->filePath("turned.pdf");
+    window.setFileNamePrompt([&](const QString&, bool&) { return pdf; });
+    QTest::keyClick(view, Qt::Key_B, Qt::AltModifier);
+    QTRY_VERIFY(QFileInfo(pdf).size() > 0 && window.isEnabled());
+    QCOMPARE(testsupport::PageSizes(pdf), std::vector<QSizeF>(2, QSizeF(100, 200)));
+    const QRectF page(0, 0, 100, 200);
+    QVERIFY(ShowsColoursAt(testsupport::RenderPage(pdf, 1), at(right, page)));
+    QVERIFY(ShowsColoursAt(testsupport::RenderPage(pdf, 2), at(left, page)));
+    // Both photos went in as they are stored.
+    const QByteArray written = testsupport::ReadFile(pdf);
+    QVERIFY(written.contains(testsupport::ReadFile(a)));
+    QVERIFY(written.contains(testsupport::ReadFile(b)));
+
+    // A removed row put back by an undo gets its preview again, turned as
+    // before, while the window goes on.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    view->setCurrentRow(0);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(list.count(), 1);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(view->currentRow(), 0);
+    QCOMPARE(list.at(0).turn, 90);
+    QTRY_VERIFY(!list.at(0).preview.isNull());
+    QTRY_VERIFY(thumbnailShows(right));
+    QTRY_VERIFY(window.previewRestore()->idle());
 }
 
 void MainWindowTest::menuKeysOpenTheRowMenuAtTheRow() {

@@ -4,6 +4,7 @@
 #include "filelist/FileList.h"
 #include "filelist/ui/FileListView.h"
 #include "filelist/ui/ThumbnailWindow.h"
+#include "imaging/UprightImage.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -58,15 +59,21 @@ void ThumbnailDisplay::ShowThumbnail(int row) {
         return;
     }
     const qint64 key = preview.cacheKey();
-    if (key == m_shownPreview && !m_redrawPending) {
+    const int edit = EditOrientationOf(m_list.at(row));
+    if (key == m_shownPreview && edit == m_shownEdit && !m_redrawPending) {
         return;
     }
     m_shownPreview = key;
+    m_shownEdit = edit;
     m_redrawPending = false;
     if (!m_window) {
         openWindow();
     }
-    m_window->drawPreview(preview, ThumbnailSize(m_settings.ThumbSize), background());
+    // The preview made when the file was added, turned as the user turned
+    // the row: nothing is decoded again.
+    const QImage shown = imaging::UprightImage(preview, edit);
+    m_window->drawPreview(shown.isNull() ? preview : shown, ThumbnailSize(m_settings.ThumbSize),
+                          background());
 }
 
 QColor ThumbnailDisplay::background() const {

@@ -63,6 +63,7 @@ class ThumbnailDisplay : public QObject {
     // The cache key of the preview drawn last: 0, as for an item without a
     // preview, while nothing was drawn since the window last closed.
     qint64 m_shownPreview = 0;
+    int m_shownEdit = 1; // the row's turn and mirror it was drawn with
     // The options changed how the window draws: draw again even the same.
     bool m_redrawPending = false;
     std::optional<QPoint> m_savedPosition;
