@@ -37,6 +37,9 @@ struct Settings {
     // A JPEG re-encoded at its own size and turn that comes out larger than
     // its file goes in as it is stored.
     int64_t KeepSmallerJpeg = 1;
+    // Millimetres kept blank on each side of a paper page; the image and the
+    // header line fit inside them.
+    int64_t PageMargin = 0;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

@@ -58,6 +58,7 @@ const std::array kKeys{
     Flag(kPdfCreation, "Bookmarks", &Settings::Bookmarks, 0),
     Flag(kPdfCreation, "ColourProfiles", &Settings::ColourProfiles, 1),
     Flag(kPdfCreation, "KeepSmallerJpeg", &Settings::KeepSmallerJpeg, 1),
+    Integer(kPdfCreation, "PageMargin", &Settings::PageMargin, 0, 0, 50),
 
     Flag(kThumbnail, "ThumbLocked", &Settings::ThumbLocked, 1),
     Integer(kThumbnail, "ThumbSide", &Settings::ThumbSide, 2, 1, 2),

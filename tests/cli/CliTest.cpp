@@ -862,6 +862,7 @@ TransparencyMode       1..3     3        3
 Bookmarks              0..1     0        0
 ColourProfiles         0..1     1        1
 KeepSmallerJpeg        0..1     1        1
+PageMargin             0..50    0        0
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2

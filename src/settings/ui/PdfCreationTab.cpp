@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -194,6 +195,18 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     keepSmallerJpeg->setToolTip(
         QStringLiteral("A JPG file that would grow when it is compressed again goes in unchanged"));
     m_bindings.bind(keepSmallerJpeg, &Settings::KeepSmallerJpeg);
+    m_pageMarginCaption = new QLabel(QStringLiteral("Page margin"));
+    m_pageMarginCaption->setObjectName(QStringLiteral("pageMarginCaption"));
+    m_pageMargin = add(new QSpinBox, "pageMarginSpin");
+    m_pageMargin->setSuffix(QStringLiteral(" mm"));
+    m_pageMargin->setToolTip(
+        QStringLiteral("Blank paper kept on every side of the page, so that prints show the "
+                       "whole image"));
+    m_bindings.bind(m_pageMargin, &Settings::PageMargin);
+    m_pageMarginCaption->setBuddy(m_pageMargin);
+    auto* marginRow = new QHBoxLayout;
+    marginRow->addWidget(m_pageMargin);
+    marginRow->addStretch(1);
 
     auto* outputLayout = new QGridLayout(output);
     outputLayout->setColumnStretch(1, 1);
@@ -212,7 +225,9 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
     outputLayout->addWidget(colourProfiles, 9, 0, 1, 2);
     outputLayout->addWidget(keepSmallerJpeg, 10, 0, 1, 2);
-    outputLayout->setRowStretch(10, 1);
+    outputLayout->addWidget(m_pageMarginCaption, 11, 0);
+    outputLayout->addLayout(marginRow, 11, 1);
+    outputLayout->setRowStretch(11, 1);
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);
