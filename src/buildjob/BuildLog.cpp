@@ -95,6 +95,11 @@ QStringList HeaderLines(const Settings& settings, const QString& creatorText) {
                      TrueFalse(settings.EnlargeToFit);
         lines << QStringLiteral("Keep original image aspect ratio = ") +
                      TrueFalse(settings.KeepAspect);
+        // No margin, the old page, names nothing, so that its logs stay as
+        // they were.
+        if (settings.PageMargin != 0) {
+            lines << QStringLiteral("Page margin = %1 mm").arg(settings.PageMargin);
+        }
     }
     if (settings.JpgNoRecompression != 0) {
         lines << QStringLiteral("JPG storing mode is enabled");

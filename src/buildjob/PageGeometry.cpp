@@ -2,6 +2,7 @@
 
 #include "pdfwriter/PdfWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -94,6 +95,7 @@ std::optional<PagePlacement> PlaceImage(const Settings& settings, float imageWid
         p.addPageFormat = MakePageSizeString(imageWidth, imageHeight, orientation);
         p.pageWidth = imageWidth;
         p.pageHeight = imageHeight;
+        p.usableWidth = imageWidth;
         p.usableHeight = imageHeight;
         p.drawWidth = imageWidth;
         p.drawHeight = imageHeight;
@@ -108,41 +110,51 @@ std::optional<PagePlacement> PlaceImage(const Settings& settings, float imageWid
     if (orientation == 2) {
         std::swap(p.pageWidth, p.pageHeight);
     }
+    // The range of the setting leaves room on every paper format; a value from
+    // elsewhere is held to it.
+    p.marginMillimetres =
+        static_cast<float>(std::clamp<int64_t>(settings.PageMargin, 0, kMaxPageMargin));
+    p.margin = pdf_MillimetresToPoints(p.marginMillimetres);
+    // Without a margin every sum below is the one of a page without the
+    // setting, to the last bit.
+    p.usableWidth = p.pageWidth - p.margin * 2.0f;
+    const float heightInsideMargins = p.pageHeight - p.margin * 2.0f;
     const bool header = settings.DisplayHeader != 0;
     const float band = pdf_MillimetresToPoints(kHeaderBandMillimetres);
-    p.usableHeight = header ? p.pageHeight - band * 2.0f : p.pageHeight;
+    p.usableHeight = header ? heightInsideMargins - band * 2.0f : heightInsideMargins;
 
     const bool enlarge = settings.EnlargeToFit != 0;
     const bool keepAspect = settings.KeepAspect != 0;
-    if (p.pageWidth > imageWidth && p.usableHeight > imageHeight && !enlarge) {
+    if (p.usableWidth > imageWidth && p.usableHeight > imageHeight && !enlarge) {
         p.drawWidth = imageWidth;
         p.drawHeight = imageHeight;
     } else if (!keepAspect && enlarge) {
-        p.drawWidth = p.pageWidth;
+        p.drawWidth = p.usableWidth;
         p.drawHeight = p.usableHeight;
     } else {
-        p.drawWidth = p.pageWidth;
-        p.drawHeight = imageHeight / (imageWidth / p.pageWidth);
+        p.drawWidth = p.usableWidth;
+        p.drawHeight = imageHeight / (imageWidth / p.usableWidth);
         if (p.usableHeight < p.drawHeight) {
             p.drawHeight = p.usableHeight;
             p.drawWidth = imageWidth / (imageHeight / p.usableHeight);
-            // The fitted width cannot exceed the page width, but the float
+            // The fitted width cannot exceed the usable width, but the float
             // quotients can land a few units in the last place above it (a
             // 1241 x 1606 image on Letter does). That is rounding, not an error.
-            if (p.pageWidth < p.drawWidth) {
-                if (p.drawWidth > p.pageWidth * (1.0f + kFitTolerance)) {
+            if (p.usableWidth < p.drawWidth) {
+                if (p.drawWidth > p.usableWidth * (1.0f + kFitTolerance)) {
                     return std::nullopt;
                 }
-                p.drawWidth = p.pageWidth;
+                p.drawWidth = p.usableWidth;
             }
         }
     }
 
-    p.left = (p.pageWidth - p.drawWidth) / 2.0f;
+    p.left = p.margin + (p.usableWidth - p.drawWidth) / 2.0f;
     p.top = (p.usableHeight - p.drawHeight) / 2.0f;
     if (header) {
         p.top = p.top + band;
     }
+    p.top = p.top + p.margin;
     return p;
 }
 
@@ -180,14 +192,16 @@ int DrawHeaderLine(const Settings& settings, const PagePlacement& placement, con
     }
     const std::string text =
         HeaderLineText(settings.HeaderDisplayWhat, name, path).toUtf8().toStdString();
-    // The footer starts one band below the end of the usable height.
-    const float y =
-        settings.HeaderDisplayWhere == 1
-            ? 0.0f
-            : pdf_PointsToMillimetres(WholePoints(placement.usableHeight)) + kHeaderBandMillimetres;
-    if (const int result = pdf_SetXY(0.0f, y); result != 0) {
+    // The header starts at the top margin, the footer one band below the end
+    // of the usable height.
+    const float margin = placement.marginMillimetres;
+    const float y = settings.HeaderDisplayWhere == 1
+                        ? margin
+                        : margin + pdf_PointsToMillimetres(WholePoints(placement.usableHeight)) +
+                              kHeaderBandMillimetres;
+    if (const int result = pdf_SetXY(margin, y); result != 0) {
         return result;
     }
-    return pdf_Cell(pdf_PointsToMillimetres(WholePoints(placement.pageWidth)),
+    return pdf_Cell(pdf_PointsToMillimetres(WholePoints(placement.usableWidth)),
                     kHeaderBandMillimetres, text, 0, static_cast<int>(settings.HeaderDisplayAlign));
 }

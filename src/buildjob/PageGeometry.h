@@ -18,6 +18,10 @@ inline constexpr int64_t kPaperless = 5;
 // for it on a page, in millimetres.
 inline constexpr float kHeaderBandMillimetres = 10.0f;
 
+// The largest PageMargin, in millimetres (the upper bound of its key): the
+// smallest paper side less two margins and two bands still leaves 90 mm.
+inline constexpr int64_t kMaxPageMargin = 50;
+
 // The fatal report of a placement that cannot be: a fitted image wider than
 // its page.
 inline constexpr char kPlacementErrorProcedure[] = "BuildPdf";
@@ -55,7 +59,12 @@ struct PagePlacement {
 
     float pageWidth = 0.0f; // after the orientation swap
     float pageHeight = 0.0f;
-    float usableHeight = 0.0f; // page height less the header bands, if any
+    // The PageMargin of a paper page, in millimetres and in points; 0 on a
+    // Paperless page.
+    float marginMillimetres = 0.0f;
+    float margin = 0.0f;
+    float usableWidth = 0.0f;  // page width less the two margins
+    float usableHeight = 0.0f; // page height less the margins and the header bands, if any
     float drawWidth = 0.0f;
     float drawHeight = 0.0f;
     float left = 0.0f;
@@ -63,8 +72,11 @@ struct PagePlacement {
 };
 
 // Decides the page and the drawn rectangle of an image of imageWidth x
-// imageHeight points from PaperFormat, PaperOrientation, DisplayHeader,
-// EnlargeToFit and KeepAspect. A PaperFormat outside 1 to 4 is Paperless.
+// imageHeight points from PaperFormat, PaperOrientation, PageMargin,
+// DisplayHeader, EnlargeToFit and KeepAspect. On paper the margins come off the
+// page first, then the header bands; the image is fitted to and centred on
+// what is left. A PaperFormat outside 1 to 4 is Paperless, which has no
+// margins.
 // Nothing is returned when the placement cannot be made: an image without a
 // positive, finite size, or a fitted image wider than the page beyond float
 // rounding. The build must then stop with kPlacementErrorMessage.
@@ -92,9 +104,9 @@ ImageRectMillimetres PlacementInMillimetres(const PagePlacement& placement, floa
 int AddPlacedPage(const PagePlacement& placement);
 
 // Draws the header or footer line of the current page with pdf_SetXY and
-// pdf_Cell, after its image: at the top or in the bottom band by
-// HeaderDisplayWhere, aligned by HeaderDisplayAlign. Does nothing (and returns 0)
-// when DisplayHeader is off or the page is Paperless; otherwise returns the
-// first non-zero result of the writer, or 0.
+// pdf_Cell, after its image: in the top or the bottom band inside the margins
+// by HeaderDisplayWhere, aligned by HeaderDisplayAlign within the margins. Does nothing (and
+// returns 0) when DisplayHeader is off or the page is Paperless; otherwise returns the first
+// non-zero result of the writer, or 0.
 int DrawHeaderLine(const Settings& settings, const PagePlacement& placement, const QString& name,
                    const QString& path);

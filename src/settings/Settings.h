@@ -40,6 +40,9 @@ struct Settings {
     // Every page of a multi-page TIFF becomes a page of the PDF; else its
     // first alone.
     int64_t AllTiffPages = 1;
+    // Millimetres kept blank on each side of a paper page; the image and the
+    // header line fit inside them.
+    int64_t PageMargin = 0;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

@@ -59,6 +59,7 @@ const std::array kKeys{
     Flag(kPdfCreation, "ColourProfiles", &Settings::ColourProfiles, 1),
     Flag(kPdfCreation, "KeepSmallerJpeg", &Settings::KeepSmallerJpeg, 1),
     Flag(kPdfCreation, "AllTiffPages", &Settings::AllTiffPages, 1),
+    Integer(kPdfCreation, "PageMargin", &Settings::PageMargin, 0, 0, 50),
 
     Flag(kThumbnail, "ThumbLocked", &Settings::ThumbLocked, 1),
     Integer(kThumbnail, "ThumbSide", &Settings::ThumbSide, 2, 1, 2),

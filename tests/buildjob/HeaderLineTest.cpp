@@ -80,19 +80,30 @@ TEST_F(HeaderLineTest, PlacesTheCellByWhereAndAlignment) {
         int64_t where;
         int64_t what;
         int64_t align;
+        int64_t margin;
         const char* text;
     };
     const Case cases[] = {
-        {"TopLeftName", 1, 1, 1, "BT 14.17 824.72 Td (photo.jpg) Tj ET"},
-        {"TopCentredName", 1, 1, 2, "BT 276.93 824.72 Td (photo.jpg) Tj ET"},
-        {"TopRightName", 1, 1, 3, "BT 539.69 824.72 Td (photo.jpg) Tj ET"},
+        {"TopLeftName", 1, 1, 1, 0, "BT 14.17 824.72 Td (photo.jpg) Tj ET"},
+        {"TopCentredName", 1, 1, 2, 0, "BT 276.93 824.72 Td (photo.jpg) Tj ET"},
+        {"TopRightName", 1, 1, 3, 0, "BT 539.69 824.72 Td (photo.jpg) Tj ET"},
         // The footer starts 10 mm below the usable height rounded to 785
         // points, at 286.93 mm.
-        {"FooterLeftPath", 2, 2, 1, "BT 14.17 11.37 Td (/home/u/photo.jpg) Tj ET"},
+        {"FooterLeftPath", 2, 2, 1, 0, "BT 14.17 11.37 Td (/home/u/photo.jpg) Tj ET"},
+        // A 20 mm (56.69 points) margin moves the cell in from every side: it
+        // starts at the margin and is the usable width of 481.89 points
+        // rounded to 482 wide.
+        {"MarginTopLeftName", 1, 1, 1, 20, "BT 70.87 768.02 Td (photo.jpg) Tj ET"},
+        {"MarginTopCentredName", 1, 1, 2, 20, "BT 277.12 768.02 Td (photo.jpg) Tj ET"},
+        {"MarginTopRightName", 1, 1, 3, 20, "BT 483.38 768.02 Td (photo.jpg) Tj ET"},
+        // The usable height is 671.81 points, rounded to 672.
+        {"MarginFooterLeftName", 2, 1, 1, 20, "BT 70.87 67.68 Td (photo.jpg) Tj ET"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray pdf = PageWithHeader(HeaderSettings(1, c.where, c.what, c.align));
+        Settings s = HeaderSettings(1, c.where, c.what, c.align);
+        s.PageMargin = c.margin;
+        const QByteArray pdf = PageWithHeader(s);
         EXPECT_TRUE(pdf.contains(c.text)) << pdf.toStdString();
     }
 }

@@ -20,6 +20,11 @@ Settings PaperSettings(int64_t format, int64_t orientation, bool header, bool en
     return s;
 }
 
+Settings WithMargin(Settings s, int64_t millimetres) {
+    s.PageMargin = millimetres;
+    return s;
+}
+
 TEST(PageSizeTextTest, WritesTwoDecimalsInOrientationOrder) {
     EXPECT_EQ(MakePageSizeString(1024, 768, 1), "1024.00,768.00");
     EXPECT_EQ(MakePageSizeString(1024, 768, 2), "768.00,1024.00");
@@ -144,6 +149,21 @@ const PlacementCase kPlacements[] = {
      612, 792, 0, 0},
     {"RoundingAboveThePageWidthWithHeader", PaperSettings(2, 1, true, false, true), 13936, 18769,
      841.89f, 1190.55f - 2 * kBand, 841.89f, 1190.55f - 2 * kBand, 0, kBand},
+    // A margin leaves a small image where it was: centred on the page.
+    {"MarginTrueSize", WithMargin(PaperSettings(1, 1, false, false, true), 10), 400, 300, 595.28f,
+     841.89f - 2 * kBand, 400, 300, 97.64f, 270.945f},
+    {"MarginWideReducedToTheMargins", WithMargin(PaperSettings(1, 1, false, false, true), 10), 2000,
+     1000, 595.28f, 841.89f - 2 * kBand, 595.28f - 2 * kBand, (595.28f - 2 * kBand) / 2, kBand,
+     kBand + (841.89f - 2 * kBand - (595.28f - 2 * kBand) / 2) / 2},
+    {"MarginTallOnLandscape", WithMargin(PaperSettings(1, 2, false, false, true), 50), 1000, 2000,
+     841.89f, 595.28f - 10 * kBand, (595.28f - 10 * kBand) / 2, 595.28f - 10 * kBand,
+     5 * kBand + (841.89f - 10 * kBand - (595.28f - 10 * kBand) / 2) / 2, 5 * kBand},
+    // The header bands come off inside the margins.
+    {"MarginHeaderStretch", WithMargin(PaperSettings(1, 1, true, true, false), 10), 100, 100,
+     595.28f, 841.89f - 4 * kBand, 595.28f - 2 * kBand, 841.89f - 4 * kBand, kBand, 2 * kBand},
+    {"MarginHeaderEnlarged", WithMargin(PaperSettings(1, 1, true, true, true), 50), 100, 50,
+     595.28f, 841.89f - 12 * kBand, 595.28f - 10 * kBand, (595.28f - 10 * kBand) / 2, 5 * kBand,
+     6 * kBand + (841.89f - 12 * kBand - (595.28f - 10 * kBand) / 2) / 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, PlacementTest, testing::ValuesIn(kPlacements),
@@ -154,16 +174,18 @@ INSTANTIATE_TEST_SUITE_P(Examples, PlacementTest, testing::ValuesIn(kPlacements)
 TEST(PaperlessPlacementTest, ThePageIsTheImage) {
     for (const int64_t orientation : {1, 2}) {
         SCOPED_TRACE(orientation);
-        // The header setting reserves nothing on a Paperless page.
-        const std::optional<PagePlacement> p =
-            PlaceImage(PaperSettings(kPaperless, orientation, true, true, false), 1024, 768);
+        // The header and the margin reserve nothing on a Paperless page.
+        const std::optional<PagePlacement> p = PlaceImage(
+            WithMargin(PaperSettings(kPaperless, orientation, true, true, false), 50), 1024, 768);
         ASSERT_TRUE(p.has_value());
         EXPECT_TRUE(p->paperless);
         EXPECT_EQ(p->addPageOrientation, orientation);
         EXPECT_EQ(p->addPageFormat, orientation == 1 ? "1024.00,768.00" : "768.00,1024.00");
         EXPECT_EQ(p->pageWidth, 1024);
         EXPECT_EQ(p->pageHeight, 768);
+        EXPECT_EQ(p->usableWidth, 1024);
         EXPECT_EQ(p->usableHeight, 768);
+        EXPECT_EQ(p->margin, 0);
         EXPECT_EQ(p->drawWidth, 1024);
         EXPECT_EQ(p->drawHeight, 768);
         EXPECT_EQ(p->left, 0);
@@ -187,6 +209,67 @@ TEST(PlacementTest, FittedImagesStayOnThePage) {
                         ASSERT_LE(p->drawWidth, p->pageWidth) << width << "x" << h;
                         ASSERT_LE(p->drawHeight, p->usableHeight) << width << "x" << h;
                         ASSERT_GE(p->left, 0) << width << "x" << h;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Every paper page, fitting and header choice with no, a small and the
+// largest margin: the image lies inside the margins (and the bands), centred
+// between them, at true size when it fits there and not enlarged, else
+// stretched to the whole area or touching it with its proportions.
+TEST(PlacementTest, TheImageFitsAndIsCentredInsideTheMargins) {
+    const float images[][2] = {{200, 150}, {150, 200}, {4000, 3000}, {3000, 4000},
+                               {520, 100}, {100, 700}, {538, 60}};
+    constexpr float kSlack = 1e-3f;
+    for (int64_t format = 1; format <= 4; ++format) {
+        for (const int64_t orientation : {1, 2}) {
+            for (const int64_t margin : {int64_t(0), int64_t(10), kMaxPageMargin}) {
+                for (const bool header : {false, true}) {
+                    for (const bool enlarge : {false, true}) {
+                        for (const bool keepAspect : {false, true}) {
+                            const Settings s = WithMargin(
+                                PaperSettings(format, orientation, header, enlarge, keepAspect),
+                                margin);
+                            const float m = float(margin) * kBand / 10;
+                            const float band = header ? kBand : 0;
+                            for (const auto& [width, height] : images) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "format " << format << " orientation "
+                                             << orientation << " margin " << margin << " header "
+                                             << header << " enlarge " << enlarge << " keep "
+                                             << keepAspect << " " << width << "x" << height);
+                                const std::optional<PagePlacement> p = PlaceImage(s, width, height);
+                                ASSERT_TRUE(p.has_value());
+                                const float innerWidth = p->pageWidth - 2 * m;
+                                const float innerHeight = p->pageHeight - 2 * m - 2 * band;
+                                EXPECT_NEAR(p->usableWidth, innerWidth, kSlack);
+                                EXPECT_NEAR(p->usableHeight, innerHeight, kSlack);
+                                const float right = p->pageWidth - p->left - p->drawWidth;
+                                const float bottom = p->pageHeight - p->top - p->drawHeight;
+                                EXPECT_GE(p->left, m - kSlack);
+                                EXPECT_GE(right, m - kSlack);
+                                EXPECT_GE(p->top, m + band - kSlack);
+                                EXPECT_GE(bottom, m + band - kSlack);
+                                EXPECT_NEAR(p->left, right, kSlack);
+                                EXPECT_NEAR(p->top, bottom, kSlack);
+                                const bool fits = width < innerWidth && height < innerHeight;
+                                if (fits && !enlarge) {
+                                    EXPECT_EQ(p->drawWidth, width);
+                                    EXPECT_EQ(p->drawHeight, height);
+                                } else if (enlarge && !keepAspect) {
+                                    EXPECT_NEAR(p->drawWidth, innerWidth, kSlack);
+                                    EXPECT_NEAR(p->drawHeight, innerHeight, kSlack);
+                                } else {
+                                    EXPECT_NEAR(p->drawWidth / p->drawHeight, width / height,
+                                                1e-4f * width / height);
+                                    EXPECT_TRUE(std::abs(p->drawWidth - innerWidth) < kSlack ||
+                                                std::abs(p->drawHeight - innerHeight) < kSlack);
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -993,6 +993,7 @@ Bookmarks              0..1     0        0
 ColourProfiles         0..1     1        1
 KeepSmallerJpeg        0..1     1        1
 AllTiffPages           0..1     1        1
+PageMargin             0..50    0        0
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1184,7 +1185,7 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
     }
     const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0",    "TransparencyMode=1",
                                    "Bookmarks=0",        "ColourProfiles=0", "KeepSmallerJpeg=0",
-                                   "AllTiffPages=0"};
+                                   "AllTiffPages=0",     "PageMargin=0"};
     const struct {
         const char* name;
         QStringList settings;
@@ -1755,5 +1756,66 @@ TEST_F(CliTest, ABrokenProfileIsLeftOutWithAWarningNamingTheFile) {
         EXPECT_EQ(warnings, QStringList{"[WRN] " + broken +
                                         ": the colour profile is left out: its parts are "
                                         "missing or repeated"});
+    }
+}
+
+namespace {
+
+// The white pixels from `from` in steps of `step` up to the first one that is
+// not.
+int WhiteRun(const QImage& page, QPoint from, QPoint step) {
+    int run = 0;
+    for (QPoint at = from;
+         page.rect().contains(at) && ColourDistance(page.pixel(at), 0xffffffff) <= 8; at += step) {
+        ++run;
+    }
+    return run;
+}
+
+} // namespace
+
+// On A4 landscape a wide photo fills the width and a tall one the height
+// inside a 20 mm margin, 56.7 points at 72 dots per inch; without a margin
+// they touch the paper's edges.
+TEST_F(CliTest, PageMarginKeepsWhitePaperAroundTheImage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftoppm);
+    const QString folder = Path("photos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(MakeImage({"-size", "1500x500", "xc:#c03020", folder + "/a-wide.png"}));
+    ASSERT_TRUE(MakeImage({"-size", "500x1500", "xc:#2040c0", folder + "/b-tall.png"}));
+    for (const int margin : {0, 20}) {
+        SCOPED_TRACE(margin);
+        const CliResult result =
+            Run({"-f", "--set", "PaperFormat=1", "--set", "PaperOrientation=2", "--set",
+                 "JpgCompression=0", "--set", QStringLiteral("PageMargin=%1").arg(margin), "-o",
+                 pdf, folder});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_TRUE(PassesQpdfCheck(pdf));
+        const QImage wide = RenderPage(pdf, 1);
+        const QImage tall = RenderPage(pdf, 2);
+        ASSERT_EQ(wide.size(), QSize(842, 596));
+        ASSERT_EQ(tall.size(), QSize(842, 596));
+        const int middleRow = wide.height() / 2;
+        const int middleColumn = tall.width() / 2;
+        const int sides[] = {
+            WhiteRun(wide, {0, middleRow}, {1, 0}),
+            WhiteRun(wide, {wide.width() - 1, middleRow}, {-1, 0}),
+            WhiteRun(tall, {middleColumn, 0}, {0, 1}),
+            WhiteRun(tall, {middleColumn, tall.height() - 1}, {0, -1}),
+        };
+        for (const int white : sides) {
+            // The image is placed on whole points, and its far edge pixel may
+            // be drawn partly.
+            if (margin == 0) {
+                EXPECT_LE(white, 1);
+            } else {
+                EXPECT_NEAR(white, 56.7, 2);
+            }
+        }
+        // The photos themselves are there, edge to edge of the margins.
+        EXPECT_LE(ColourDistance(wide.pixel(60, middleRow), qRgb(0xc0, 0x30, 0x20)), 8);
+        EXPECT_LE(ColourDistance(tall.pixel(middleColumn, 60), qRgb(0x20, 0x40, 0xc0)), 8);
+        const QByteArray log = ReadFile(pdf + ".log");
+        EXPECT_EQ(log.contains("Page margin = 20 mm"), margin == 20) << log.toStdString();
     }
 }

@@ -72,10 +72,11 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_TRUE(key.lower == NoBound || key.defaultValue >= key.lower) << key.name;
         EXPECT_TRUE(key.upper == NoBound || key.defaultValue <= key.upper) << key.name;
     }
-    // The 44 integers of the first release and the seven of the later
+    // The 44 integers of the first release and the eight of the later
     // features (orientation, transparency, bookmarks, colour profiles,
-    // natural order, JPEGs kept when smaller, every page of a TIFF).
-    EXPECT_EQ(integers, 51);
+    // natural order, JPEGs kept when smaller, every page of a TIFF, page
+    // margins).
+    EXPECT_EQ(integers, 52);
     EXPECT_EQ(texts, 3);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
@@ -200,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{"OrientationFlagAboveOne", "PDF creation", "ApplyOrientation = 8",
                   &Settings::ApplyOrientation, 1},
         ClampCase{"BookmarksNegative", "PDF creation", "Bookmarks = -3", &Settings::Bookmarks, 0},
+        ClampCase{"PageMarginAboveUpper", "PDF creation", "PageMargin = 51", &Settings::PageMargin,
+                  50},
+        ClampCase{"PageMarginNegative", "PDF creation", "PageMargin = -1", &Settings::PageMargin,
+                  0},
         ClampCase{"NaturalSortOffInItsGroup", "General", "NaturalSort = 0", &Settings::NaturalSort,
                   0},
         ClampCase{"NaturalSortOutsideItsGroup", "PDF creation", "NaturalSort = 0",
@@ -333,11 +338,11 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     WindowGeometry window;
     window.current = {20, 30, 640, 480};
     ASSERT_TRUE(SaveSettings(Settings{}, window));
-    EXPECT_EQ(
-        ReadFile(m_path),
-        WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3", "Bookmarks = 0",
-                                 "ColourProfiles = 1", "KeepSmallerJpeg = 1", "AllTiffPages = 1"}),
-                      CrlfLines({"NaturalSort = 1"})));
+    EXPECT_EQ(ReadFile(m_path),
+              WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3",
+                                       "Bookmarks = 0", "ColourProfiles = 1", "KeepSmallerJpeg = 1",
+                                       "AllTiffPages = 1", "PageMargin = 0"}),
+                            CrlfLines({"NaturalSort = 1"})));
 }
 
 TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
@@ -349,18 +354,20 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     settings.ColourProfiles = 0;
     settings.KeepSmallerJpeg = 0;
     settings.AllTiffPages = 0;
+    settings.PageMargin = 0;
     WindowGeometry window;
     ASSERT_TRUE(SaveSettings(settings, window));
     const QByteArray saved = ReadFile(m_path);
-    EXPECT_EQ(saved, WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
-                                              "Bookmarks = 0", "ColourProfiles = 0",
-                                              "KeepSmallerJpeg = 0", "AllTiffPages = 0"}),
-                                   CrlfLines({"NaturalSort = 0"})));
+    EXPECT_EQ(saved,
+              WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
+                                       "Bookmarks = 0", "ColourProfiles = 0", "KeepSmallerJpeg = 0",
+                                       "AllTiffPages = 0", "PageMargin = 0"}),
+                            CrlfLines({"NaturalSort = 0"})));
     QByteArray withoutThem = saved;
     for (const char* line :
          {"ApplyOrientation = 0\r\n", "TransparencyMode = 1\r\n", "Bookmarks = 0\r\n",
           "ColourProfiles = 0\r\n", "KeepSmallerJpeg = 0\r\n", "AllTiffPages = 0\r\n",
-          "NaturalSort = 0\r\n"}) {
+          "PageMargin = 0\r\n", "NaturalSort = 0\r\n"}) {
         withoutThem.replace(line, "");
     }
     EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
@@ -416,6 +423,7 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "ColourProfiles = 1",
                    "KeepSmallerJpeg = 1",
                    "AllTiffPages = 1",
+                   "PageMargin = 0",
                    "[Thumbnail]",
                    "ThumbLocked = 1",
                    "ThumbSide = 2",

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -183,17 +184,18 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     m_keepAspect =
         add(new QCheckBox(QStringLiteral(" Keep original image aspect ratio")), "keepAspectCheck");
     m_bindings.bind(m_keepAspect, &Settings::KeepAspect);
-    auto* colourProfiles = add(new QCheckBox(QStringLiteral(" Keep the colour profiles of images")),
-                               "colourProfilesCheck");
-    colourProfiles->setToolTip(QStringLiteral(
-        "Photos in a wide colour space (Adobe RGB, ProPhoto) keep their colours in the PDF"));
-    m_bindings.bind(colourProfiles, &Settings::ColourProfiles);
-    auto* keepSmallerJpeg =
-        add(new QCheckBox(QStringLiteral(" Keep a JPG as stored if it is smaller")),
-            "keepSmallerJpegCheck");
-    keepSmallerJpeg->setToolTip(
-        QStringLiteral("A JPG file that would grow when it is compressed again goes in unchanged"));
-    m_bindings.bind(keepSmallerJpeg, &Settings::KeepSmallerJpeg);
+    m_pageMarginCaption = new QLabel(QStringLiteral("Page margin"));
+    m_pageMarginCaption->setObjectName(QStringLiteral("pageMarginCaption"));
+    m_pageMargin = add(new QSpinBox, "pageMarginSpin");
+    m_pageMargin->setSuffix(QStringLiteral(" mm"));
+    m_pageMargin->setToolTip(
+        QStringLiteral("Blank paper kept on every side of the page, so that prints show the "
+                       "whole image"));
+    m_bindings.bind(m_pageMargin, &Settings::PageMargin);
+    m_pageMarginCaption->setBuddy(m_pageMargin);
+    auto* marginRow = new QHBoxLayout;
+    marginRow->addWidget(m_pageMargin);
+    marginRow->addStretch(1);
 
     auto* outputLayout = new QGridLayout(output);
     outputLayout->setColumnStretch(1, 1);
@@ -210,16 +212,29 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     outputLayout->setRowMinimumHeight(6, kSectionGap);
     outputLayout->addWidget(m_enlargeToFit, 7, 0, 1, 2);
     outputLayout->addWidget(m_keepAspect, 8, 0, 1, 2);
+    auto* colourProfiles = add(new QCheckBox(QStringLiteral(" Keep the colour profiles of images")),
+                               "colourProfilesCheck");
+    colourProfiles->setToolTip(QStringLiteral(
+        "Photos in a wide colour space (Adobe RGB, ProPhoto) keep their colours in the PDF"));
+    m_bindings.bind(colourProfiles, &Settings::ColourProfiles);
+    auto* keepSmallerJpeg =
+        add(new QCheckBox(QStringLiteral(" Keep a JPG as stored if it is smaller")),
+            "keepSmallerJpegCheck");
+    keepSmallerJpeg->setToolTip(
+        QStringLiteral("A JPG file that would grow when it is compressed again goes in unchanged"));
+    m_bindings.bind(keepSmallerJpeg, &Settings::KeepSmallerJpeg);
     auto* allTiffPages =
         add(new QCheckBox(QStringLiteral(" Every page of a TIFF")), "allTiffPagesCheck");
     allTiffPages->setToolTip(
         QStringLiteral("A TIFF of several pages gives them all, else its first alone"));
     m_bindings.bind(allTiffPages, &Settings::AllTiffPages);
-    outputLayout->setRowStretch(9, 1);
+    outputLayout->addWidget(m_pageMarginCaption, 9, 0);
+    outputLayout->addLayout(marginRow, 9, 1);
+    outputLayout->setRowStretch(10, 1);
 
-    outputLayout->addWidget(colourProfiles, 10, 0, 1, 2);
-    outputLayout->addWidget(keepSmallerJpeg, 11, 0, 1, 2);
-    outputLayout->addWidget(allTiffPages, 12, 0, 1, 2);
+    outputLayout->addWidget(colourProfiles, 11, 0, 1, 2);
+    outputLayout->addWidget(keepSmallerJpeg, 12, 0, 1, 2);
+    outputLayout->addWidget(allTiffPages, 13, 0, 1, 2);
 
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);

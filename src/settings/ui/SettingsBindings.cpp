@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QSpinBox>
 
 namespace {
 
@@ -78,6 +79,16 @@ void SettingsBindings::bind(QAbstractButton* checkBox, int64_t Settings::*field)
             checkBox->setChecked(ClampToKeyRange(field, settings.*field) != 0);
         },
         [=](Settings& settings) { settings.*field = checkBox->isChecked() ? 1 : 0; },
+    });
+}
+
+void SettingsBindings::bind(QSpinBox* spinBox, int64_t Settings::*field) {
+    spinBox->setRange(static_cast<int>(LowerBound(field)), static_cast<int>(UpperBound(field)));
+    m_bindings.push_back({
+        [=](const Settings& settings) {
+            spinBox->setValue(static_cast<int>(ClampToKeyRange(field, settings.*field)));
+        },
+        [=](Settings& settings) { settings.*field = ClampToKeyRange(field, spinBox->value()); },
     });
 }
 

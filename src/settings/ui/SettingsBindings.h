@@ -12,6 +12,7 @@ class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QSlider;
+class QSpinBox;
 
 // The controls of the options window, each tied to one field of `Settings`.
 // A binding takes its range from the field's key in the settings file, so a
@@ -23,6 +24,8 @@ class SettingsBindings {
     void bind(QAbstractButton* checkBox, int64_t Settings::*field);
     // The track bar's range is the key's range.
     void bind(QSlider* slider, int64_t Settings::*field);
+    // The spin box's range is the key's range.
+    void bind(QSpinBox* spinBox, int64_t Settings::*field);
     // One entry per value of the key's range, the lowest value first.
     void bind(QComboBox* list, int64_t Settings::*field);
     // The buttons' ids in the group are the values; with no button selected

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -91,6 +92,8 @@ void SettingsPanel::createButtons(QVBoxLayout* layout) {
     m_okButton = new QPushButton(QStringLiteral("&OK"));
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
+    // Never below what their text needs: a window held to its smallest size
+    // (on a small screen, with a large font) would squeeze them first.
     for (QPushButton* button : {m_cancelButton, m_okButton}) {
         // Never smaller than a large font needs, even where the window is
         // held at its least size.
@@ -130,7 +133,8 @@ void SettingsPanel::updateEnabling() {
     const bool paperless = paperlessChosen();
     for (QWidget* control :
          {static_cast<QWidget*>(m_orientationCaption), static_cast<QWidget*>(m_portrait),
-          static_cast<QWidget*>(m_landscape), static_cast<QWidget*>(m_enlargeToFit)}) {
+          static_cast<QWidget*>(m_landscape), static_cast<QWidget*>(m_enlargeToFit),
+          static_cast<QWidget*>(m_pageMarginCaption), static_cast<QWidget*>(m_pageMargin)}) {
         control->setEnabled(!paperless);
     }
     m_keepAspect->setEnabled(!paperless && m_enlargeToFit->isChecked());

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -113,6 +114,8 @@ class SettingsPanel : public QDialog {
     QComboBox* m_paperFormat = nullptr;
     QCheckBox* m_enlargeToFit = nullptr;
     QCheckBox* m_keepAspect = nullptr;
+    QLabel* m_pageMarginCaption = nullptr;
+    QSpinBox* m_pageMargin = nullptr;
 
     QCheckBox* m_displayHeader = nullptr;
     std::vector<QComboBox*> m_headerLists;

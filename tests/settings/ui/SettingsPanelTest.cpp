@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -97,6 +98,7 @@ Settings UnusualSettings() {
     s.Bookmarks = 1;
     s.ColourProfiles = 0;
     s.KeepSmallerJpeg = 0;
+    s.PageMargin = 12;
     s.NaturalSort = 0;
     s.AllTiffPages = 0;
     return s;
@@ -139,6 +141,10 @@ void ChangeEverything(SettingsPanel& panel) {
         slider->setValue(slider->value() == slider->minimum() ? slider->maximum()
                                                               : slider->minimum());
     }
+    for (QSpinBox* spinBox : panel.findChildren<QSpinBox*>()) {
+        spinBox->setValue(spinBox->value() == spinBox->minimum() ? spinBox->maximum()
+                                                                 : spinBox->minimum());
+    }
     for (QButtonGroup* group : panel.findChildren<QButtonGroup*>()) {
         for (QAbstractButton* option : group->buttons()) {
             if (!option->isChecked()) {
@@ -147,8 +153,11 @@ void ChangeEverything(SettingsPanel& panel) {
             }
         }
     }
+    // The edit inside a spin box is the spin box's.
     for (QLineEdit* edit : panel.findChildren<QLineEdit*>()) {
-        edit->setText(QStringLiteral("7"));
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) {
+            edit->setText(QStringLiteral("7"));
+        }
     }
 }
 
@@ -227,10 +236,13 @@ QStringList ClippedControls(const SettingsPanel& panel) {
     controls << panel.okButton() << panel.cancelButton();
     const auto* area = panel.findChild<QScrollArea*>(QStringLiteral("generalScrollArea"));
     for (QWidget* control : controls) {
+        // A spin box counts as a whole: its edit has no frame of its own.
+        const bool insideSpinBox = qobject_cast<QAbstractSpinBox*>(control->parentWidget());
         const bool showsText =
             qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control) ||
             qobject_cast<QComboBox*>(control) || qobject_cast<QGroupBox*>(control) ||
-            qobject_cast<QLineEdit*>(control) || qobject_cast<QSlider*>(control);
+            (qobject_cast<QLineEdit*>(control) && !insideSpinBox) ||
+            qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QSlider*>(control);
         if (!showsText || !control->isVisibleTo(&panel)) {
             continue;
         }
@@ -511,8 +523,8 @@ void SettingsPanelTest::paperlessRule() {
     settings.EnlargeToFit = enlarge ? 1 : 0;
     SettingsPanel panel(nullptr, settings, false);
     Find<QComboBox>(panel, "paperFormatList")->setCurrentIndex(paperless ? 4 : 1);
-    for (const char* name :
-         {"orientationCaption", "portraitOption", "landscapeOption", "enlargeToFitCheck"}) {
+    for (const char* name : {"orientationCaption", "portraitOption", "landscapeOption",
+                             "enlargeToFitCheck", "pageMarginCaption", "pageMarginSpin"}) {
         QVERIFY2(Find<QWidget>(panel, name)->isEnabled() == !paperless, name);
     }
     QCOMPARE(Find<QCheckBox>(panel, "keepAspectCheck")->isEnabled(), keepEnabled);
@@ -719,6 +731,10 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("quality at its top", "unusual", "jpgQualitySlider", 10, "JpgQuality", i(10));
     row("scaling", "defaults", "imageScalingSlider", 40, "ImageScaling", i(40));
     row("scaling at its bottom", "defaults", "imageScalingSlider", 1, "ImageScaling", i(1));
+    // Spin boxes: the input is typed.
+    row("page margin", "enabled", "pageMarginSpin", "15", "PageMargin", i(15));
+    row("page margin above its top", "enabled", "pageMarginSpin", "99", "PageMargin", i(9));
+    row("no page margin", "unusual", "pageMarginSpin", "0", "PageMargin", i(0));
     // Lists: the input is the entry.
     row("A4", "defaults", "paperFormatList", 0, "PaperFormat", i(1));
     row("US Legal", "defaults", "paperFormatList", 3, "PaperFormat", i(4));
@@ -788,6 +804,12 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting() {
         slider->setValue(input.toInt());
     } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
         list->setCurrentIndex(input.toInt());
+    } else if (auto* spinBox = qobject_cast<QSpinBox*>(widget)) {
+        // Typed over, as a user enters a number.
+        spinBox->setFocus();
+        spinBox->selectAll();
+        QTest::keyClick(spinBox, Qt::Key_Delete);
+        TypeText(spinBox, input.toString());
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setFocus();
         edit->selectAll();
@@ -994,8 +1016,9 @@ void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
                                                  "applyOrientationCheck", "portraitOption",
                                                  "paperFormatList",       "pdfStartupList",
                                                  "transparencyModeList",  "enlargeToFitCheck",
-                                                 "keepAspectCheck",       "colourProfilesCheck",
-                                                 "keepSmallerJpegCheck",  "allTiffPagesCheck"};
+                                                 "keepAspectCheck",       "pageMarginSpin",
+                                                 "colourProfilesCheck",   "keepSmallerJpegCheck",
+                                                 "allTiffPagesCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
