@@ -35,8 +35,14 @@ void PutBigEndian32(Bytes& bytes, size_t at, uint32_t value) {
 
 Bytes Segment(uint8_t marker, const Bytes& payload) {
     const size_t length = payload.size() + 2;
-    Bytes segment = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
-    segment.insert(segment.end(), payload.begin(), payload.end());
+    // Sized at once: GCC 12 at -O3 takes a small vector's growth for an
+    // overflow (-Warray-bounds).
+    Bytes segment(4 + payload.size());
+    segment[0] = 0xFF;
+    segment[1] = marker;
+    segment[2] = uint8_t(length >> 8);
+    segment[3] = uint8_t(length);
+    std::copy(payload.begin(), payload.end(), segment.begin() + 4);
     return segment;
 }
 
@@ -82,9 +88,9 @@ Bytes PngWith(const Bytes& chunk, int colourType = 2) {
     Pixels pixels{4, 4, colourType == 0 ? 1 : 3, Bytes(4 * 4 * (colourType == 0 ? 1 : 3), 90)};
     const Bytes png = MakePng(pixels, PngOptions{colourType, {}, 8192, false});
     // After the signature and IHDR (8 + 25 bytes).
-    Bytes out(png.begin(), png.begin() + 33);
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    out.insert(out.end(), png.begin() + 33, png.end());
+    Bytes out(png.size() + chunk.size());
+    const auto afterHeader = std::copy(png.begin(), png.begin() + 33, out.begin());
+    std::copy(png.begin() + 33, png.end(), std::copy(chunk.begin(), chunk.end(), afterHeader));
     return out;
 }
 
