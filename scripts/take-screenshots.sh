@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the README's screenshots into docs/ on a virtual display with a
-# window manager, so that the windows have their frames: the main window, the
-# progress and about windows, each tab of the options window, and the options
-# window once more at 1.5x scaling.
+# window manager, so that the windows have their frames: the main window with
+# its Files and Edit menus, the progress and about windows, the thumbnail window
+# (a turned row among its shots), each tab of the options window, and the
+# options window once more at 1.5x scaling.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

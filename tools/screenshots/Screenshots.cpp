@@ -1,7 +1,8 @@
 // Takes the screenshots of the README: the main window with a list, its Files
 // menu, the build progress window during a build, the about window, the
 // thumbnail window docked and free, a row being dragged, the context menu of a
-// row and each tab of the options window. Run it on an X server with a window
+// row, a row turned right with its thumbnail, the Edit menu after that turn and
+// each tab of the options window. Run it on an X server with a window
 // manager (scripts/take-screenshots.sh does that under Xvfb). With "scaled"
 // after the folder it takes only the options window, named for the 1.5x
 // scaling the script sets then (QT_SCALE_FACTOR=1.5); the tabs to take may follow.
@@ -199,20 +200,43 @@ void GrabOptions(QWidget* mainWindow, const QString& outputFolder, const QString
     }
 }
 
-// The Files menu opened over the main window, with the commands that add files.
-void GrabFilesMenu(MainWindow& window, const QString& path) {
-    auto* files = window.findChild<QMenu*>(QStringLiteral("filesMenu"));
+// A menu of the menu bar opened over the main window.
+void GrabMenu(MainWindow& window, const QString& menuName, const QString& path) {
+    auto* menu = window.findChild<QMenu*>(menuName);
     window.activateWindow();
     Settle(300);
-    window.menuBar()->setActiveAction(files->menuAction());
+    window.menuBar()->setActiveAction(menu->menuAction());
     Settle();
     // The menu may reach below the window: the shot takes in both.
-    const QRect area = window.frameGeometry().united(files->geometry()).adjusted(-24, -24, 24, 24);
+    const QRect area = window.frameGeometry().united(menu->geometry()).adjusted(-24, -24, 24, 24);
     QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(path);
-    files->hide();
+    menu->hide();
     Settle(200);
+}
+
+// A row turned right from the Edit menu, still the current row, with the
+// thumbnail docked beside the list showing it turned.
+void ShootThumbnailTurned(MainWindow& window, Settings& settings, const QDir& output) {
+    settings.ThumbLocked = 1;
+    settings.ThumbSide = 2;
+    window.move(20, 60);
+    window.resize(600, 400);
+    Settle();
+    window.listView()->setCurrentRow(3);
+    window.findChild<QAction*>(QStringLiteral("actionTurnRight"))->trigger();
+    SetShowThumbnail(window, true);
+    Settle();
+    GrabArea(WithThumbnail(window), output.filePath(QStringLiteral("thumbnail-turned.png")));
+    SetShowThumbnail(window, false);
+}
+
+// The Edit menu after that turn, its first item naming it.
+void ShootEditMenu(MainWindow& window, const QDir& output) {
+    window.move(120, 80);
+    window.resize(720, 460);
+    GrabMenu(window, QStringLiteral("editMenu"), output.filePath(QStringLiteral("edit-menu.png")));
 }
 
 } // namespace
@@ -250,7 +274,8 @@ int main(int argc, char* argv[]) {
     WritePhotos(photos);
     window.addDroppedPaths({photos});
     Grab(&window, QDir(outputFolder).filePath(QStringLiteral("main-window.png")));
-    GrabFilesMenu(window, QDir(outputFolder).filePath(QStringLiteral("files-menu.png")));
+    GrabMenu(window, QStringLiteral("filesMenu"),
+             QDir(outputFolder).filePath(QStringLiteral("files-menu.png")));
 
     // The progress window: grab it while the build runs.
     bool grabbed = false;
@@ -274,6 +299,8 @@ int main(int argc, char* argv[]) {
     ShootThumbnailFree(window, settings, output);
     ShootDragInProgress(window, output);
     ShootContextMenu(window, output);
+    ShootThumbnailTurned(window, settings, output);
+    ShootEditMenu(window, output);
 
     AboutWindow about(&window);
     about.show();
