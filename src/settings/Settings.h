@@ -37,6 +37,15 @@ struct Settings {
     // A JPEG re-encoded at its own size and turn that comes out larger than
     // its file goes in as it is stored.
     int64_t KeepSmallerJpeg = 1;
+    // Pages get an invisible layer of the text recognised in them, so that
+    // the PDF can be searched and its text copied.
+    int64_t Ocr = 0;
+    // The languages of that text, as the recognition data names them,
+    // several joined by "+" ("eng+deu").
+    QString OcrLanguage = QStringLiteral("eng");
+    // With Ocr, a page of text on its side or upside down is turned upright,
+    // unless its photo has an orientation of its own.
+    int64_t OcrAutoRotate = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

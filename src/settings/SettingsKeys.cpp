@@ -58,6 +58,9 @@ const std::array kKeys{
     Flag(kPdfCreation, "Bookmarks", &Settings::Bookmarks, 0),
     Flag(kPdfCreation, "ColourProfiles", &Settings::ColourProfiles, 1),
     Flag(kPdfCreation, "KeepSmallerJpeg", &Settings::KeepSmallerJpeg, 1),
+    Flag(kPdfCreation, "Ocr", &Settings::Ocr, 0),
+    Text(kPdfCreation, "OcrLanguage", &Settings::OcrLanguage, nullptr, nullptr, false),
+    Flag(kPdfCreation, "OcrAutoRotate", &Settings::OcrAutoRotate, 1),
 
     Flag(kThumbnail, "ThumbLocked", &Settings::ThumbLocked, 1),
     Integer(kThumbnail, "ThumbSide", &Settings::ThumbSide, 2, 1, 2),

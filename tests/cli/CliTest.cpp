@@ -862,6 +862,9 @@ TransparencyMode       1..3     3        3
 Bookmarks              0..1     0        0
 ColourProfiles         0..1     1        1
 KeepSmallerJpeg        0..1     1        1
+Ocr                    0..1     0        0
+OcrLanguage            text     "eng"    "eng"
+OcrAutoRotate          0..1     1        1
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1051,8 +1054,13 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
     for (const auto& file : files) {
         ASSERT_FALSE(CopyE2eFixture(file.fixture, folder, QString::fromUtf8(file.name)).isEmpty());
     }
-    const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0",    "TransparencyMode=1",
-                                   "Bookmarks=0",        "ColourProfiles=0", "KeepSmallerJpeg=0"};
+    const QStringList oldValues = {"ApplyOrientation=0",
+                                   "NaturalSort=0",
+                                   "TransparencyMode=1",
+                                   "Bookmarks=0",
+                                   "ColourProfiles=0",
+                                   "KeepSmallerJpeg=0",
+                                   "Ocr=0"};
     const struct {
         const char* name;
         QStringList settings;

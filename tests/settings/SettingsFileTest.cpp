@@ -333,11 +333,11 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     WindowGeometry window;
     window.current = {20, 30, 640, 480};
     ASSERT_TRUE(SaveSettings(Settings{}, window));
-    EXPECT_EQ(
-        ReadFile(m_path),
-        WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3", "Bookmarks = 0",
-                                 "ColourProfiles = 1", "KeepSmallerJpeg = 1"}),
-                      CrlfLines({"NaturalSort = 1"})));
+    EXPECT_EQ(ReadFile(m_path),
+              WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3",
+                                       "Bookmarks = 0", "ColourProfiles = 1", "KeepSmallerJpeg = 1",
+                                       "Ocr = 0", "OcrLanguage = eng", "OcrAutoRotate = 1"}),
+                            CrlfLines({"NaturalSort = 1"})));
 }
 
 TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
@@ -351,14 +351,16 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     WindowGeometry window;
     ASSERT_TRUE(SaveSettings(settings, window));
     const QByteArray saved = ReadFile(m_path);
-    EXPECT_EQ(saved, WithLaterKeys(
-                         CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1", "Bookmarks = 0",
-                                    "ColourProfiles = 0", "KeepSmallerJpeg = 0"}),
-                         CrlfLines({"NaturalSort = 0"})));
+    EXPECT_EQ(saved,
+              WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
+                                       "Bookmarks = 0", "ColourProfiles = 0", "KeepSmallerJpeg = 0",
+                                       "Ocr = 0", "OcrLanguage = eng", "OcrAutoRotate = 1"}),
+                            CrlfLines({"NaturalSort = 0"})));
     QByteArray withoutThem = saved;
     for (const char* line :
          {"ApplyOrientation = 0\r\n", "TransparencyMode = 1\r\n", "Bookmarks = 0\r\n",
-          "ColourProfiles = 0\r\n", "KeepSmallerJpeg = 0\r\n", "NaturalSort = 0\r\n"}) {
+          "ColourProfiles = 0\r\n", "KeepSmallerJpeg = 0\r\n", "Ocr = 0\r\n",
+          "OcrLanguage = eng\r\n", "OcrAutoRotate = 1\r\n", "NaturalSort = 0\r\n"}) {
         withoutThem.replace(line, "");
     }
     EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
@@ -413,6 +415,9 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "Bookmarks = 0",
                    "ColourProfiles = 1",
                    "KeepSmallerJpeg = 1",
+                   "Ocr = 0",
+                   "OcrLanguage = eng",
+                   "OcrAutoRotate = 1",
                    "[Thumbnail]",
                    "ThumbLocked = 1",
                    "ThumbSide = 2",
