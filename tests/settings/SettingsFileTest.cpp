@@ -64,7 +64,10 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_EQ(FindSettingsKey(QString::fromLatin1(key.name).toLower()), &key) << key.name;
         if (key.text != nullptr) {
             ++texts;
-            EXPECT_TRUE((defaults.*key.text).isEmpty()) << key.name;
+            // The languages of text recognition are the one text with a value.
+            EXPECT_EQ(defaults.*key.text,
+                      key.text == &Settings::OcrLanguage ? QStringLiteral("eng") : QString())
+                << key.name;
             continue;
         }
         ++integers;
@@ -72,11 +75,12 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_TRUE(key.lower == NoBound || key.defaultValue >= key.lower) << key.name;
         EXPECT_TRUE(key.upper == NoBound || key.defaultValue <= key.upper) << key.name;
     }
-    // The 44 integers of the first release and the six of the later
+    // The 44 integers of the first release and the eight of the later
     // features (orientation, transparency, bookmarks, colour profiles,
-    // natural order, JPEGs kept when smaller).
-    EXPECT_EQ(integers, 50);
-    EXPECT_EQ(texts, 3);
+    // natural order, JPEGs kept when smaller, text recognition and its turn),
+    // and its languages beside the three texts of the first release.
+    EXPECT_EQ(integers, 52);
+    EXPECT_EQ(texts, 4);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
 
