@@ -7,6 +7,7 @@ packages=(
   g++ clang cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
   libjpeg62-turbo-dev libpng-dev
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
   xvfb xauth openbox fonts-dejavu-core locales
