@@ -33,6 +33,10 @@ uint32_t TableChecksum(std::string_view table) {
 constexpr uint32_t kUnitsPerEm = 1000;
 constexpr uint32_t kGlyphWidth = 500;
 constexpr uint32_t kGlyphCount = 2;
+// Above and below the baseline, of 1000 units: the words' boxes are their
+// lines' height, descenders included.
+constexpr uint32_t kAscent = 800;
+constexpr uint32_t kDescent = 200;
 
 std::string HeadTable() {
     std::string t;
@@ -46,10 +50,10 @@ std::string HeadTable() {
     Put32(t, 0);
     Put32(t, 0);
     Put32(t, 0);
-    Put16(t, 0); // bounding box 0 0 500 1000
-    Put16(t, 0);
+    Put16(t, 0); // bounding box 0 -200 500 800
+    Put16(t, 0x10000 - kDescent);
     Put16(t, kGlyphWidth);
-    Put16(t, kUnitsPerEm);
+    Put16(t, kAscent);
     Put16(t, 0); // style
     Put16(t, 3); // smallest readable size
     Put16(t, 2); // direction hint
@@ -61,14 +65,14 @@ std::string HeadTable() {
 std::string HheaTable() {
     std::string t;
     Put32(t, 0x00010000);
-    Put16(t, kUnitsPerEm); // ascender
-    Put16(t, 0);           // descender
-    Put16(t, 0);           // line gap
-    Put16(t, kGlyphWidth); // widest advance
-    Put16(t, 0);           // least left side bearing
-    Put16(t, 0);           // least right side bearing
-    Put16(t, 0);           // widest extent
-    Put16(t, 1);           // caret upright
+    Put16(t, kAscent);            // ascender
+    Put16(t, 0x10000 - kDescent); // descender, below the baseline
+    Put16(t, 0);                  // line gap
+    Put16(t, kGlyphWidth);        // widest advance
+    Put16(t, 0);                  // least left side bearing
+    Put16(t, 0);                  // least right side bearing
+    Put16(t, 0);                  // widest extent
+    Put16(t, 1);                  // caret upright
     Put16(t, 0);
     Put16(t, 0);
     for (int i = 0; i < 5; ++i) {
@@ -293,8 +297,8 @@ void ipf_BuildWordFontObjects(PdfDocument& doc) {
             "\n/CIDToGIDMap " + Reference(font.cidToGidNumber) + "\n>>\nendobj\n");
     add(font.descriptorNumber, ObjectStart(font.descriptorNumber) +
                                    "<<\n/Type /FontDescriptor\n/FontName " + kFontName +
-                                   "\n/Flags 5\n/FontBBox [0 0 500 1000]\n/ItalicAngle 0\n"
-                                   "/Ascent 1000\n/Descent 0\n/CapHeight 1000\n/StemV 80\n"
+                                   "\n/Flags 5\n/FontBBox [0 -200 500 800]\n/ItalicAngle 0\n"
+                                   "/Ascent 800\n/Descent -200\n/CapHeight 800\n/StemV 80\n"
                                    "/FontFile2 " +
                                    Reference(font.fontFileNumber) + "\n>>\nendobj\n");
     const std::string trueType = ipf_GlyphlessTrueType();

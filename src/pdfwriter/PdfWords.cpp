@@ -17,6 +17,10 @@ namespace {
 constexpr size_t kMostCodes = 0xFFFF;
 // The glyphs' width in thousandths of the font size (PdfWordFont.h).
 constexpr float kGlyphWidth = 0.5f;
+// The part of the font size above the baseline (PdfWordFont.h): the rest is
+// below it, so that readers that take a word's box from the font's ascent
+// and descent find the box drawn.
+constexpr float kAscent = 0.8f;
 // The narrowest a space between two words is drawn, in points: a gap of
 // nothing still separates them for a reader that extracts the text.
 constexpr float kNarrowestSpace = 0.01f;
@@ -88,7 +92,7 @@ std::string LayerOperators(PdfDocument& doc, const std::vector<PdfWord>& words) 
         }
         const float x = word.left * k;
         const float size = word.height * k;
-        const float baseline = pageHeight - (word.top + word.height) * k;
+        const float baseline = pageHeight - (word.top + kAscent * word.height) * k;
         const float width = word.width * k;
         if (size < 0.01f || width < 0.01f) {
             continue; // too small for two decimals

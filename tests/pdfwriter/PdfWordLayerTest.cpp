@@ -41,17 +41,17 @@ class PdfWordLayerTest : public PdfWriterTest {
 };
 
 // Two words of a line, in points: each fitted to its box, a space filling the
-// gap between them, none after the last.
+// gap between them, none after the last; the box is what readers find.
 TEST_F(PdfWordLayerTest, TwoWordsOfALine) {
     StartPage();
     ASSERT_EQ(pdf_AddWordLayer(
                   {{"Hello", 10, 20, 50, 12, false}, {"W\xC3\xB6rld", 70, 20, 40, 12, true}}),
               0);
     EXPECT_EQ(Content().wordOperators, "BT\n3 Tr\n"
-                                       "/FW 12.00 Tf 166.67 Tz 1 0 0 1 10.00 68.00 Tm "
+                                       "/FW 12.00 Tf 166.67 Tz 1 0 0 1 10.00 70.40 Tm "
                                        "<00010002000300030004> Tj\n"
-                                       "/FW 12.00 Tf 166.67 Tz 1 0 0 1 60.00 68.00 Tm <0005> Tj\n"
-                                       "/FW 12.00 Tf 133.33 Tz 1 0 0 1 70.00 68.00 Tm "
+                                       "/FW 12.00 Tf 166.67 Tz 1 0 0 1 60.00 70.40 Tm <0005> Tj\n"
+                                       "/FW 12.00 Tf 133.33 Tz 1 0 0 1 70.00 70.40 Tm "
                                        "<00060007000800030009> Tj\n"
                                        "ET");
     DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftotext, PdfTool::Mutool);
@@ -65,6 +65,11 @@ TEST_F(PdfWordLayerTest, TwoWordsOfALine) {
     EXPECT_TRUE(PassesQpdfCheck(pdf));
     EXPECT_EQ(Extracted(PdfTool::Pdftotext, pdf), "Hello W\xC3\xB6rld\n\n\f");
     EXPECT_NE(Extracted(PdfTool::Mutool, pdf).find("Hello W\xC3\xB6rld"), std::string::npos);
+    const ToolRun boxes = RunPdfTool(PdfTool::Pdftotext, {"-bbox", pdf, "-"});
+    EXPECT_NE(boxes.out.find(R"(<word xMin="10.000000" yMin="20.000000" xMax="60.001000" )"
+                             R"(yMax="32.000000">Hello</word>)"),
+              std::string::npos)
+        << boxes.out;
 }
 
 // Greek, Cyrillic and a character beyond the BMP (a surrogate pair in the
@@ -127,7 +132,7 @@ TEST_F(PdfWordLayerTest, WordsWithoutBoxOrTextAreLeftOut) {
     ASSERT_EQ(pdf_AddWordLayer({{"\xFF", 10, 10, 10, 10, true}}), 0);
     ASSERT_EQ(pdf_AddWordLayer({{"b", 10, 10, 10, 10, true}}), 0);
     EXPECT_EQ(Content().wordOperators,
-              "BT\n3 Tr\n/FW 10.00 Tf 200.00 Tz 1 0 0 1 10.00 80.00 Tm <0002> Tj\nET");
+              "BT\n3 Tr\n/FW 10.00 Tf 200.00 Tz 1 0 0 1 10.00 82.00 Tm <0002> Tj\nET");
     EXPECT_EQ(ipf_Document().wordFont->codePoints, U"\uFFFDb");
 
     pdf_Reset();
