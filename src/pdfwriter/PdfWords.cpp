@@ -7,6 +7,7 @@
 #include "pdfwriter/PdfWordFont.h"
 #include "pdfwriter/TextEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -24,6 +25,20 @@ constexpr float kAscent = 0.8f;
 // The narrowest a space between two words is drawn, in points: a gap of
 // nothing still separates them for a reader that extracts the text.
 constexpr float kNarrowestSpace = 0.01f;
+
+// Beyond this many points from the page's corner a word is nowhere a reader
+// looks, and its numbers would only grow the file.
+constexpr float kFarthestPoint = 1.0e6f;
+
+bool Drawable(float x, float baseline, float size, float width) {
+    for (float value : {x, baseline, size, width}) {
+        if (!std::isfinite(value) || std::fabs(value) > kFarthestPoint) {
+            return false;
+        }
+    }
+    // Too small for two decimals.
+    return size >= 0.01f && width >= 0.01f;
+}
 
 bool UsableBox(const PdfWord& word) {
     for (float value : {word.left, word.top, word.width, word.height}) {
@@ -85,24 +100,25 @@ std::string LayerOperators(PdfDocument& doc, const std::vector<PdfWord>& words) 
         if (!UsableBox(word)) {
             continue;
         }
-        size_t count = 0;
-        const std::string hex = CodesOf(font, ipf_Utf8ToCodePoints(word.text), count);
-        if (count == 0) {
-            continue;
-        }
         const float x = word.left * k;
         const float size = word.height * k;
         const float baseline = pageHeight - (word.top + kAscent * word.height) * k;
         const float width = word.width * k;
-        if (size < 0.01f || width < 0.01f) {
-            continue; // too small for two decimals
+        if (!Drawable(x, baseline, size, width)) {
+            continue;
+        }
+        size_t count = 0;
+        const std::string hex = CodesOf(font, ipf_Utf8ToCodePoints(word.text), count);
+        if (count == 0) {
+            continue;
         }
         ops += DrawnCodes(hex, count, x, baseline, size, width);
         const bool nextOnLine = !word.endsLine && i + 1 < words.size() && UsableBox(words[i + 1]);
         if (nextOnLine) {
             size_t spaceCount = 0;
             const std::string space = CodesOf(font, U" ", spaceCount);
-            const float gap = std::max(words[i + 1].left * k - (x + width), kNarrowestSpace);
+            const float gap =
+                std::clamp(words[i + 1].left * k - (x + width), kNarrowestSpace, kFarthestPoint);
             if (spaceCount == 1) {
                 ops += DrawnCodes(space, 1, x + width, baseline, size, gap);
             }
