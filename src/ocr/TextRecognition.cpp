@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <dlfcn.h>
 #include <leptonica/allheaders.h>
 #include <memory>
 #include <mutex>
@@ -32,11 +33,25 @@ void LeptonicaMessage(const char* text) {
     }
 }
 
-void RouteLibraryMessages() {
+// The engine may run parts of a page on threads of its own (OpenMP). The
+// build recognises a page on every core already, so more threads would only
+// take turns with them: every parallel part runs on the thread that reaches
+// it. Looked up where it is, so that an engine built without OpenMP needs
+// nothing.
+void KeepEngineOnItsThread() {
+    using SetLevels = void (*)(int);
+    if (auto set =
+            reinterpret_cast<SetLevels>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) {
+        set(0);
+    }
+}
+
+void PrepareLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         setMsgSeverity(L_SEVERITY_WARNING);
         leptSetStderrHandler(LeptonicaMessage);
+        KeepEngineOnItsThread();
     });
 }
 
@@ -240,7 +255,7 @@ int64_t RecognitionBytes(int64_t pixels) {
 
 RecognitionResult RecogniseText(const QImage& image, const RecognitionRequest& request) {
     RecognitionResult result;
-    RouteLibraryMessages();
+    PrepareLibraries();
     QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || grey.width() < 1 || grey.height() < 1) {
         return result;
