@@ -97,12 +97,36 @@ tesseract::TessBaseAPI* OrientationEngine() {
     return engines.orientation.get();
 }
 
+// The grey image as the engine's own picture, with its resolution: an image
+// without one makes the engine guess it and say so.
+struct PixDeleter {
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixHandle = std::unique_ptr<Pix, PixDeleter>;
+
+PixHandle PixOf(const QImage& grey, int dotsPerInch) {
+    PixHandle pix(pixCreate(grey.width(), grey.height(), 8));
+    if (!pix) {
+        throw std::bad_alloc();
+    }
+    pixSetResolution(pix.get(), dotsPerInch, dotsPerInch);
+    l_uint32* data = pixGetData(pix.get());
+    const int wordsPerLine = pixGetWpl(pix.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        l_uint32* line = data + static_cast<size_t>(y) * wordsPerLine;
+        for (int x = 0; x < grey.width(); ++x) {
+            SET_DATA_BYTE(line, x, row[x]);
+        }
+    }
+    return pix;
+}
+
 void GiveImage(tesseract::TessBaseAPI& api, const QImage& grey, int dotsPerInch) {
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1,
-                 static_cast<int>(grey.bytesPerLine()));
+    const PixHandle pix = PixOf(grey, dotsPerInch);
+    // The engine takes its own copy.
+    api.SetImage(pix.get());
     api.SetSourceResolution(dotsPerInch);
-    // Orientation detection reads the resolution from here.
-    api.SetVariable("user_defined_dpi", std::to_string(dotsPerInch).c_str());
 }
 
 // Degrees clockwise that turn the grey image upright, 0 when it is or when
