@@ -37,7 +37,7 @@ void LeptonicaMessage(const char* text) {
 // build recognises a page on every core already, so more threads would only
 // take turns with them: every parallel part runs on the thread that reaches
 // it. Looked up where it is, so that an engine built without OpenMP needs
-// nothing.
+// nothing. The setting is the calling thread's own.
 void KeepEngineOnItsThread() {
     using SetLevels = void (*)(int);
     if (auto set =
@@ -51,8 +51,9 @@ void PrepareLibraries() {
     std::call_once(once, [] {
         setMsgSeverity(L_SEVERITY_WARNING);
         leptSetStderrHandler(LeptonicaMessage);
-        KeepEngineOnItsThread();
     });
+    thread_local const bool onItsThread = (KeepEngineOnItsThread(), true);
+    (void)onItsThread;
 }
 
 // One thread's engines: recognition for its languages, and orientation
