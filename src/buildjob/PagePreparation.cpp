@@ -452,7 +452,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             TakeJpegAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
         if (changed) {
             // Changed since the look above: taken as it is now.
-            return PreparePageData(path, CheckedImageFile(), options);
+            return PreparePageData(path, CheckedImageFile(), givenOptions);
         }
         if (outcome != PreparedOutcome::Ready) {
             const int takeStatus = page.imagingStatus;
@@ -490,7 +490,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             KeptSmallerAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
             if (changed) {
                 // Changed since the look above: taken as it is now.
-                return PreparePageImage(path, options);
+                return PreparePageImage(path, givenOptions);
             }
         }
         return page;
