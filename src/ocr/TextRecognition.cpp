@@ -280,6 +280,10 @@ int64_t RecognitionBytes(int64_t pixels) {
 
 RecognitionResult RecogniseText(const QImage& image, const RecognitionRequest& request) {
     RecognitionResult result;
+    if (request.cancelled && request.cancelled()) {
+        result.cancelled = true;
+        return result;
+    }
     PrepareLibraries();
     QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || grey.width() < 1 || grey.height() < 1) {
