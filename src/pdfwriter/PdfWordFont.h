@@ -11,8 +11,9 @@
 inline constexpr char kWordFontResource[] = "FW";
 
 // A TrueType font of two glyphs, .notdef and one more, both empty and 500
-// units of 1000 wide, 800 above the baseline and 200 below: what the text layers draw in, so that no reader paints a
-// stroke of them whatever their render mode.
+// units of 1000 wide, 800 above the baseline and 200 below: what the text
+// layers draw in, so that no reader paints a stroke of them whatever their
+// render mode.
 std::string ipf_GlyphlessTrueType();
 
 // Makes doc.wordFont's objects; nothing without a word font. Throws
