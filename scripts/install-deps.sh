@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
   libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev
   libheif-examples webp
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
   xvfb xauth openbox fonts-dejavu-core locales

@@ -5,6 +5,7 @@
 # not (yet) known to ctest is passed over.
 foreach(name IN ITEMS
     BuildJobTest.PlacesTheImageOnEveryPaperFormat
+    CliOcrTest.SameBytesOnOneThreadAndOnSeveral
     CliTest.LargeImagesFitTightMemoryWithoutWaitingOnThreadsThatNeverRun
     CliTest.TheFirstInterruptEndsEvenALongPageAtOnce
     CliTest.TwoRunsOfOneOutput

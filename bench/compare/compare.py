@@ -7,10 +7,12 @@ which installs the tools and builds duzere-cli first.
 """
 
 import argparse
+import concurrent.futures
 import datetime
 import json
 import os
 import platform
+import random
 import re
 import shlex
 import shutil
@@ -65,6 +67,11 @@ REMARKS = {
     "heic": "Phone photos of 12 megapixels stored as HEIC, decoded and re-encoded at quality 90. The floor "
     "decodes each to a JPEG at quality 90 with heif-convert, a process per core, and img2pdf puts the JPEGs "
     "into one PDF.",
+    "ocr": "Searchable PDFs: duzere-cli with `Ocr=1` (and `JpgNoRecompression=1`, so that the page images go in "
+    "as they are and the time is the recognition's) beside the floor, the `tesseract` program writing a "
+    "searchable PDF of each page, one process per core (`OMP_THREAD_LIMIT=1`, as Tesseract advises for "
+    "processes side by side), and img2pdf followed by ocrmypdf where ocrmypdf is installed. The floor's peak "
+    "memory is that of one of its processes; its total is that times the processes that run at once.",
     "scaled": "duzere-cli with `ImageScaling=50`; Pillow makes each page with `Image.thumbnail` to half the width "
     "and height (its documented way to shrink a photo, which lets the JPEG decoder scale first, as duzere-cli "
     "does) and saves at quality 90.",
@@ -158,6 +165,57 @@ class Job:
 
 ORDER_PLACES = ("first", "middle", "last")
 
+# The document pages of the OCR job: A4 at 200 dpi, as a phone or a scanner photographs a page.
+DOCUMENT_COUNT = 40
+DOCUMENT_SIZE = (1654, 2339)
+DOCUMENT_WORDS = (
+    "the of and to in is that for it as was with be by on not he this are or his from at which but have an they "
+    "you were her she there been one all we their has would when if so no will more about can said out what up "
+    "other into than them only some could time these two may then do first any my now such like our over man me "
+    "even most made after also did many before must through back years where much your way well down should "
+    "because each just those people how too little state good very make world still own see men work long get "
+    "here between both life being under never day same another know while last might us great old year off come "
+    "since against go came right used take three invoice total amount payment account number date customer "
+    "order delivery address reference balance tax net gross due period service quantity price unit"
+).split()
+
+
+def MakeDocuments(folder, count, env):
+    """count pages of text in DejaVu Sans, each a JPEG of DOCUMENT_SIZE at 200 dpi, slightly turned and
+    noisy as a photo of a page is; made once into folder (seeded, so every machine gets the same pages)."""
+    os.makedirs(folder, exist_ok=True)
+    paths = [os.path.join(folder, f"page{index + 1:03d}.jpg") for index in range(count)]
+
+    def Make(index):
+        path = paths[index]
+        if os.path.exists(path):
+            return
+        chooser = random.Random(1000 + index)
+        lines = []
+        for _ in range(chooser.randint(38, 46)):
+            words = [chooser.choice(DOCUMENT_WORDS) for _ in range(chooser.randint(6, 11))]
+            if chooser.random() < 0.2:
+                words.append(str(chooser.randint(10, 99999)))
+            lines.append(" ".join(words).capitalize() + ".")
+        width, height = DOCUMENT_SIZE
+        partial = path + ".part.jpg"
+        # 10 pt at 200 dpi is 28 pixels; a line every 45.
+        draws = []
+        for number, line in enumerate(lines):
+            draws += ["-draw", f"text 150,{230 + 45 * number} '{line}'"]
+        subprocess.run(
+            [IMAGEMAGICK, "-size", f"{width}x{height}", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "28",
+             "-fill", "black", *draws, "-background", "white", "-rotate", f"{chooser.uniform(-0.8, 0.8):.2f}",
+             "-gravity", "center", "-extent", f"{width}x{height}", "-attenuate", "0.3", "+noise", "Gaussian",
+             "-colorspace", "sRGB", "-type", "TrueColor", "-units", "PixelsPerInch", "-density", "200",
+             "-quality", "85", partial],
+            check=True, env=env)
+        os.replace(partial, path)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(6, CORES)) as pool:
+        list(pool.map(Make, range(count)))
+    return paths
+
 
 def MakeJobs(quick):
     sizes = [10, 25, 50] if quick else [50, 150, 300]
@@ -193,6 +251,10 @@ def MakeJobs(quick):
     jobs.append(
         Job("heic-q90", f"HEIC re-encoded at quality 90, {heic} phone photos of 12 MP", "heic", "q90", heic,
             tools={"duzere", "heifN"}, remark=REMARKS["heic"])
+    )
+    jobs.append(
+        Job("ocr-documents", f"Searchable PDF, {DOCUMENT_COUNT} photographed document pages", "documents", "ocr",
+            tools={"duzere", "tesseractN", "ocrmypdf"})
     )
     jobs.append(Job("png-lossless", "Lossless, all the real PNGs", "png", "lossless", real_cap))
     jobs.append(Job("png-opaque-lossless", "Lossless, the opaque PNGs", "png-opaque", "lossless", real_cap))
@@ -235,6 +297,8 @@ class Tool:
 
 
 def DuzereSettings(job):
+    if job.mode == "ocr":
+        return ["JpgNoRecompression=1", "Ocr=1"]
     if job.mode == "pass":
         settings = ["JpgNoRecompression=1"]
     elif job.mode == "q90":
@@ -338,6 +402,27 @@ def HeifConvertAllCores(job, files, out):
     return ["sh", "-c", script, out, listing, pdf], pdf, "JPEGs at 90, then img2pdf"
 
 
+def TesseractAllCores(job, files, out):
+    if job.mode != "ocr":
+        raise NotApplicable("the floor of text recognition")
+    listing = os.path.join(out, ".inputs")
+    with open(listing, "wb") as handle:
+        handle.write(b"".join(os.fsencode(f) + b"\0" for f in files))
+    script = 'f=${1##*/}; tesseract "$1" "$0/${f%.*}" pdf 2>/dev/null'
+    command = ["env", "OMP_THREAD_LIMIT=1", "xargs", "-0", "-a", listing, "-n", "1", "-P", str(CORES),
+               "sh", "-c", script, out]
+    return command, out, "a PDF per page"
+
+
+def Img2pdfOcrmypdf(job, files, out):
+    if job.mode != "ocr":
+        raise NotApplicable("measured on text recognition")
+    pdf = os.path.join(out, "out.pdf")
+    script = 'out=$1; shift; img2pdf -o "$out/images.pdf" "$@" && ocrmypdf -q --jobs ' + str(CORES) + \
+        ' "$out/images.pdf" "$out/out.pdf" && rm "$out/images.pdf"'
+    return ["sh", "-c", script, "sh", out, *files], pdf, "img2pdf, then ocrmypdf"
+
+
 def MakeTools(cli, settings_file, cli_has_jobs):
     tools = [
         Tool("duzere", "duzere-cli", cli, DuzereCommand(cli, settings_file), "duzere"),
@@ -377,6 +462,8 @@ def MakeTools(cli, settings_file, cli_has_jobs):
         Tool("djpegN", f"floor: djpeg \\| cjpeg, {CORES} at once", "cjpeg", DjpegAllCores, "floor"),
         Tool("heifN", f"floor: heif-convert, {CORES} at once, + img2pdf", "heif-convert", HeifConvertAllCores,
              "floor"),
+        Tool("tesseractN", f"floor: tesseract, {CORES} at once", "tesseract", TesseractAllCores, "floor"),
+        Tool("ocrmypdf", "img2pdf + ocrmypdf", "ocrmypdf", Img2pdfOcrmypdf),
     ]
     return tools
 
@@ -699,6 +786,7 @@ SCALED_SPEEDUP = 5.0
 SIZE_SLACK = 1.0
 # Peak memory counts as flat while the largest count's peak is at most this much the smallest's.
 MEMORY_GROWTH = 1.25
+OCR_FLOOR_SLACK = 1.2
 ORDER_NAMES = {"name": "name order", "first": "largest first", "middle": "largest in the middle", "last": "largest last"}
 
 
@@ -842,6 +930,26 @@ def Targets(jobs, results, inputs):
                 f"Re-encoding scaled to {job.scale} %, {job.key}: at least {SCALED_SPEEDUP:g} × as fast as Pillow",
                 f"Pillow {Dash(Seconds(theirs))} s ÷ duzere-cli {Dash(Seconds(wall))} s = {Times(ratio)}",
                 Met(ratio, SCALED_SPEEDUP, at_most=False),
+            )
+        )
+    for job in [j for j in jobs if j.mode == "ocr"]:
+        wall, floor = Figure(results, job.key, "duzere"), Figure(results, job.key, "tesseractN")
+        ratio = Divided(wall, floor)
+        targets.append(
+            (
+                f"Searchable PDF, {job.key}: wall time at most {OCR_FLOOR_SLACK} × the tesseract floor's",
+                f"{Dash(Seconds(wall))} s ÷ {Dash(Seconds(floor))} s = {Times(ratio)}",
+                Met(ratio, OCR_FLOOR_SLACK),
+            )
+        )
+        own, one = Figure(results, job.key, "duzere", "rss_kib"), Figure(results, job.key, "tesseractN", "rss_kib")
+        at_once = min(CORES, inputs[job.key][1]["files"])
+        total = one * at_once if one is not None else None
+        targets.append(
+            (
+                f"Searchable PDF, {job.key}: peak memory below the tesseract floor's total",
+                f"{Dash(Mebibytes(own))} MiB beside {Dash(Mebibytes(one))} MiB × {at_once} = {Dash(Mebibytes(total))} MiB",
+                Met(Divided(own, total), 1.0),
             )
         )
     for mode, title in (("pass", "pass-through"), ("q90", "re-encoding")):
@@ -1031,6 +1139,8 @@ def Versions(cli):
         "ImageMagick": First([IMAGEMAGICK, "-version"]),
         "GraphicsMagick": First(["gm", "version"]),
         "cjpeg": First(["cjpeg", "-version"], "stderr"),
+        "tesseract": First(["tesseract", "--version"]),
+        "ocrmypdf": First(["ocrmypdf", "--version"]) if shutil.which("ocrmypdf") else "",
     }
 
 
@@ -1162,8 +1272,26 @@ def WriteReport(args, jobs, tools, sets, inputs, results, facts, versions, descr
         lines += [JobTable(job, tools, results[job.key]), ""]
     lines += WINDOW_ADD_SECTION
     lines += TWO_CORES_SECTION
-    lines += [
-        "## The corpus",
+    lines += CorpusSection(sets, described) + [
+        "## How each program is run",
+        "",
+        "| program | version | pass-through | quality 90 | lossless | searchable (OCR) |",
+        "|---|---|---|---|---|---|",
+    ]
+    ProgramRows(lines, jobs, tools, results, versions, args)
+    notes = Oddities(jobs, tools, results)
+    if notes:
+        lines += ["## Failures and remarks", ""] + [f"- {n}" for n in notes] + [""]
+    os.makedirs(os.path.dirname(report_path), exist_ok=True)
+    with open(report_path, "w") as handle:
+        handle.write("\n".join(lines))
+    return "\n".join(lines)
+
+
+def CorpusSection(sets, described):
+    lines = ["## The corpus", ""]
+    if described is not None:
+        lines += [
         "",
         "Made by `bench/compare/corpus.py` into `build/bench-corpus` (not in git) from the photos and artwork "
         "of Debian's wallpaper packages: "
@@ -1181,12 +1309,17 @@ def WriteReport(args, jobs, tools, sets, inputs, results, facts, versions, descr
         f"{described['webp_sources']} WebP wallpapers of gnome-backgrounds): a random crop of 45-100 % in one of "
         "seven shapes, scaled to 1-4 megapixels, written at JPEG quality 82-95 (seeded, so every machine gets "
         "the same files). The 50 and 150 file jobs take the first files of the 300.",
-        "",
-        "## How each program is run",
-        "",
-        "| program | version | pass-through | quality 90 | lossless |",
-        "|---|---|---|---|---|",
-    ]
+        ]
+    if "documents" in sets:
+        lines.append(
+            f"- `documents`: {DescribeSet(sets, 'documents', None)}, pages of text made by `convert-im6.q16` "
+            f"(DejaVu Sans at 10 pt, {DOCUMENT_SIZE[0]} x {DOCUMENT_SIZE[1]} at 200 dpi, turned by up to 0.8° "
+            "and with a little noise, JPEG quality 85; seeded) into `build/bench-corpus/documents`."
+        )
+    return lines + [""]
+
+
+def ProgramRows(lines, jobs, tools, results, versions, args):
     version_of = {
         "duzere": "duzere-cli",
         "img2pdf": "img2pdf",
@@ -1196,10 +1329,12 @@ def WriteReport(args, jobs, tools, sets, inputs, results, facts, versions, descr
         "graphicsmagick": "GraphicsMagick",
         "djpeg1": "cjpeg",
         "djpegN": "cjpeg",
+        "tesseractN": "tesseract",
+        "ocrmypdf": "ocrmypdf",
     }
     for tool in tools:
         cells = []
-        for mode in ("pass", "q90", "lossless"):
+        for mode in ("pass", "q90", "lossless", "ocr"):
             text = ""
             for job in jobs:
                 entry = results[job.key].get(tool.key, {})
@@ -1228,13 +1363,6 @@ def WriteReport(args, jobs, tools, sets, inputs, results, facts, versions, descr
         f"so every program reads them from the page cache. Each run is stopped after {args.timeout:.0f} s.",
         "",
     ]
-    notes = Oddities(jobs, tools, results)
-    if notes:
-        lines += ["## Failures and remarks", ""] + [f"- {n}" for n in notes] + [""]
-    os.makedirs(os.path.dirname(report_path), exist_ok=True)
-    with open(report_path, "w") as handle:
-        handle.write("\n".join(lines))
-    return "\n".join(lines)
 
 
 def Oddities(jobs, tools, results):
@@ -1330,9 +1458,15 @@ def main():
     docs = os.path.abspath(args.docs or (work if partial else os.path.join(ROOT, "docs")))
 
     derived_count = max([j.count for j in MakeJobs(args.quick) if j.source == "derived"])
-    heic_count = max([j.count for j in MakeJobs(args.quick) if j.source == "heic"])
-    sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env,
-                                      heic_count)
+    # The wallpapers are made into sets only for the jobs that take them.
+    sets, described = {}, None
+    if any(job.source != "documents" for job in jobs):
+        heic_count = max([j.count for j in MakeJobs(args.quick) if j.source == "heic"])
+        sets, described = corpus.Assemble(os.path.abspath(args.corpus), derived_count, min(6, CORES), magick_env,
+                                          heic_count)
+    if any(job.source == "documents" for job in jobs):
+        sets["documents"] = MakeDocuments(os.path.join(os.path.abspath(args.corpus), "documents"), DOCUMENT_COUNT,
+                                          env)
     for key in sets:
         print(f"[corpus] {key}: {DescribeSet(sets, key, None)}", flush=True)
     inputs = {job.key: JobInput(job, sets) for job in jobs}

@@ -19,7 +19,7 @@ cd "$root"
 bench_packages=(
   gnome-backgrounds mate-backgrounds plasma-workspace-wallpapers
   mupdf-tools img2pdf python3-pil imagemagick graphicsmagick libjpeg-turbo-progs
-  qpdf time gnuplot-nox python3
+  qpdf time gnuplot-nox python3 tesseract-ocr
 )
 
 install=1

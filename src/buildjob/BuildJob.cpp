@@ -9,6 +9,7 @@
 #include "imaging/ImagingStatus.h"
 #include "imaging/MemoryBudget.h"
 #include "imaging/TiffPages.h"
+#include "ocr/TextRecognition.h"
 #include "pdfwriter/PdfWriter.h"
 #include "platform/MessageCapture.h"
 #include "platform/Paths.h"
@@ -44,6 +45,39 @@ QString LowMemoryQuestionText() {
 namespace {
 
 constexpr char kProcedure[] = "BuildPdf";
+
+// The languages of text recognition; none named are English.
+QString OcrLanguages(const Settings& settings) {
+    const QString languages = settings.OcrLanguage.trimmed();
+    return languages.isEmpty() ? QStringLiteral("eng") : languages;
+}
+
+// The recognised words of a page over its image's rectangle, in millimetres.
+void AddPageWords(const PreparedPage& page, const PagePlacement& placement) {
+    const ImageRectMillimetres rect =
+        PlacementInMillimetres(placement, page.dataWidth, page.dataHeight);
+    std::vector<PdfWord> words;
+    words.reserve(page.words.size());
+    for (const ocr::RecognisedWord& word : page.words) {
+        PdfWord drawn;
+        drawn.text = word.text;
+        drawn.left = rect.left + static_cast<float>(word.box.left()) * rect.drawWidth;
+        drawn.top = rect.top + static_cast<float>(word.box.top()) * rect.drawHeight;
+        drawn.width = static_cast<float>(word.box.width()) * rect.drawWidth;
+        drawn.height = static_cast<float>(word.box.height()) * rect.drawHeight;
+        drawn.endsLine = word.endsLine;
+        words.push_back(std::move(drawn));
+    }
+    pdf_AddWordLayer(words);
+}
+
+// The page's notes for its log line, the recognition's last.
+QString PageNote(const PreparedPage& page) {
+    if (page.logNote.isEmpty() || page.textNote.isEmpty()) {
+        return page.logNote + page.textNote;
+    }
+    return page.logNote + QStringLiteral("; ") + page.textNote;
+}
 
 QString PdfAppearedText(const QString& pdfPath) {
     return QStringLiteral("The PDF was not saved: a file of its name exists.\r\n\r\n") + pdfPath +
@@ -278,6 +312,20 @@ PageImageOptions BuildRun::imageOptions() const {
     options.transparencyMode = static_cast<int>(m_settings.TransparencyMode);
     options.colourProfiles = m_settings.ColourProfiles != 0;
     options.keepSmallerJpeg = m_settings.KeepSmallerJpeg != 0;
+    if (m_settings.Ocr != 0) {
+        options.recogniseText = true;
+        options.ocrLanguages = OcrLanguages(m_settings);
+        options.ocrTurnUpright = m_settings.OcrAutoRotate != 0;
+        if (!PaperFormatText(m_settings.PaperFormat).empty()) {
+            const PageSize paper = ParsePageSize(PaperFormatText(m_settings.PaperFormat));
+            const bool landscape = PageOrientation(m_settings) == PDF_ORIENTATION_LANDSCAPE;
+            options.paperWidth = landscape ? paper.height : paper.width;
+            options.paperHeight = landscape ? paper.width : paper.height;
+        }
+        options.enlargeToFit = m_settings.EnlargeToFit != 0;
+        BuildProgress* progress = &m_context.progress;
+        options.cancelled = [progress] { return progress->CancelAsked(); };
+    }
     return options;
 }
 
@@ -373,6 +421,12 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, const PageSource& source,
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
     }
+    if (!page.words.empty()) {
+        AddPageWords(page, *placement);
+        if (pdf_GetErrorCode() != 0) {
+            return libraryErrorExit();
+        }
+    }
     DrawHeaderLine(m_settings, *placement, source.label(item.name), source.label(item.path));
     if (pdf_GetErrorCode() != 0) {
         return libraryErrorExit();
@@ -390,7 +444,7 @@ BuildRun::Exit BuildRun::addPage(const FileItem& item, const PageSource& source,
                                     ? page.sourceSize
                                     : static_cast<int64_t>(page.data.size() + page.softMask.size());
     LogPageAdded(m_context.log, source.label(item.path), source.shareOf(page.sourceSize),
-                 encodedSize, page.logNote);
+                 encodedSize, PageNote(page));
     return Exit::Finished;
 }
 
@@ -442,7 +496,10 @@ BuildRun::Exit BuildRun::buildPages() {
         }
         const auto index = static_cast<size_t>(itemCounter);
         ++itemCounter;
-        progress.UpdateProgress(QStringLiteral("Building PDF ...  ( Free memory = ") +
+        progress.UpdateProgress((options.recogniseText
+                                     ? QStringLiteral("Building PDF, recognising text ...  ( Free "
+                                                      "memory = ")
+                                     : QStringLiteral("Building PDF ...  ( Free memory = ")) +
                                     FormatSize(m_freeMemory, 2) + QStringLiteral(" )"),
                                 itemCounter, itemCount, item.name);
 
@@ -588,6 +645,15 @@ int BuildRun::run() {
         warn(QStringLiteral("The PDF or its log would overwrite an image of the list:\r\n\r\n") +
              input + QStringLiteral("\r\n\r\nPlease choose another file name for the PDF."));
         return 0;
+    }
+
+    // A language that is not there is told before any page is made.
+    if (m_settings.Ocr != 0) {
+        const QString missing = ocr::MissingLanguage(OcrLanguages(m_settings));
+        if (!missing.isEmpty() || ocr::LanguageDataFolder().isEmpty()) {
+            warn(ocr::MissingLanguageText(missing.isEmpty() ? OcrLanguages(m_settings) : missing));
+            return 0;
+        }
     }
 
     // Another run writing this PDF goes first; then the file may be there.

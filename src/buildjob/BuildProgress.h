@@ -41,5 +41,8 @@ class BuildProgress {
     // calls KeepResponsive while it waits. Cancel still takes effect only
     // between pages.
     virtual bool StaysResponsive() const { return false; }
+    // Whether Cancel was asked, read on any thread and without servicing
+    // events: work within a page (text recognition) polls it to stop early.
+    virtual bool CancelAsked() const { return false; }
     virtual void KeepResponsive() {}
 };

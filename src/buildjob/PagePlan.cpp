@@ -7,18 +7,22 @@
 #include "imaging/PngEncoder.h"
 #include "imaging/Transparency.h"
 #include "imaging/UprightImage.h"
+#include "ocr/TextRecognition.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 
 bool ScalesImage(int width, const PageImageOptions& options) {
     return options.imageScaling < 100 && width > options.resizeOnlyIfWider;
 }
 
 int AppliedOrientation(int fileOrientation, const PageImageOptions& options) {
-    return imaging::ComposeOrientation(options.applyOrientation ? fileOrientation
-                                                                : imaging::kUprightOrientation,
-                                       options.turn, options.mirror);
+    const int own = imaging::ComposeOrientation(
+        options.applyOrientation ? fileOrientation : imaging::kUprightOrientation, options.turn,
+        options.mirror);
+    // A page turned upright by its text turns further by what its text showed.
+    return imaging::ComposeOrientation(own, options.uprightTurnByText, false);
 }
 
 namespace {
@@ -72,7 +76,65 @@ PlannedImage PlannedImageOf(const imaging::ImageBitmap& bitmap, int64_t fileSize
     return image;
 }
 
+RecognitionScale RecognitionScaleOf(int width, int height, const PageImageOptions& options) {
+    RecognitionScale scale;
+    scale.size = QSize(width, height);
+    if (width < 1 || height < 1) {
+        return scale;
+    }
+    const double longSide = std::max(width, height);
+    // A Paperless page is the picture itself, one pixel a point: its
+    // resolution is that of the document photographed, taken to be about
+    // the long side of A4, and its pixels are what there is to read.
+    double dpi = std::max(70.0, longSide / 11.69);
+    double factor = 1.0;
+    if (options.paperWidth > 0 && options.paperHeight > 0) {
+        // Points on the paper per pixel, as the image is fitted onto it.
+        double fit = std::min(options.paperWidth / width, options.paperHeight / height);
+        if (fit > 1.0 && !options.enlargeToFit) {
+            fit = 1.0;
+        }
+        dpi = 72.0 / fit;
+        if (dpi < kLeastRecognitionDpi) {
+            factor = kLeastRecognitionDpi / dpi;
+            dpi = kLeastRecognitionDpi;
+        }
+    }
+    const double pixels = double(width) * height * factor * factor;
+    if (pixels > double(kMostRecognitionPixels)) {
+        const double reduction = std::sqrt(double(kMostRecognitionPixels) / pixels);
+        factor *= reduction;
+        dpi *= reduction;
+    }
+    scale.size = QSize(std::max(1, static_cast<int>(width * factor)),
+                       std::max(1, static_cast<int>(height * factor)));
+    scale.dotsPerInch = std::max(1, static_cast<int>(std::lround(dpi)));
+    return scale;
+}
+
+namespace {
+
+PagePlan PlanPageRoute(const PlannedImage& image, const PageImageOptions& options);
+
+} // namespace
+
 PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options) {
+    PagePlan plan = PlanPageRoute(image, options);
+    if (options.recogniseText && plan.route != PageRoute::TooLarge &&
+        plan.route != PageRoute::Unplanned) {
+        // The picture decoded for recognition, a grey copy in its size, and
+        // the engine's own memory.
+        const RecognitionScale scale = RecognitionScaleOf(plan.width, plan.height, options);
+        const int64_t pixels = int64_t(plan.width) * plan.height;
+        const int64_t recognised = int64_t(scale.size.width()) * scale.size.height();
+        plan.cost.bytes += pixels * 3 + recognised * 3 + ocr::RecognitionBytes(recognised);
+    }
+    return plan;
+}
+
+namespace {
+
+PagePlan PlanPageRoute(const PlannedImage& image, const PageImageOptions& options) {
     using namespace imaging;
     PagePlan plan;
     // The page sees the upright picture; the stored size is the data's own.
@@ -143,6 +205,8 @@ PagePlan PlanPage(const PlannedImage& image, const PageImageOptions& options) {
     plan.cost.inParts = png && PngEncodedInParts(image.width, image.height);
     return plan;
 }
+
+} // namespace
 
 PagePlan PlanPageOfFile(const QString& path, const PageImageOptions& options, int page) {
     // Only a regular file is opened, and without waiting: a pipe put in its

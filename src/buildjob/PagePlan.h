@@ -3,8 +3,10 @@
 #include "imaging/CheckedImageFile.h"
 #include "imaging/ImageBitmap.h"
 
+#include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // How one file becomes its page, decided once from the facts of its header:
 // the cost estimate that orders the work and the preparation that does it
@@ -29,11 +31,45 @@ struct PageImageOptions {
     // clockwise by turn degrees, on top of the photo's own orientation.
     int turn = 0;
     bool mirror = false;
+    // The page's text is recognised for an invisible text layer, in these
+    // languages ("eng+deu"); with ocrTurnUpright a page of text on its side
+    // or upside down is turned upright when its photo has no orientation of
+    // its own.
+    bool recogniseText = false;
+    QString ocrLanguages = QStringLiteral("eng");
+    bool ocrTurnUpright = false;
+    // The paper the pages are printed on, in points as the page's orientation
+    // turns it; none (0) for Paperless pages. Images fitted onto paper are
+    // recognised at a resolution on it of at least kLeastRecognitionDpi.
+    float paperWidth = 0;
+    float paperHeight = 0;
+    bool enlargeToFit = false;
+    // Polled while text is recognised: true stops it within the page.
+    std::function<bool()> cancelled;
+    // Set by the preparation, not the caller: the quarter turns clockwise
+    // (0, 90, 180, 270) by which the page's text turns it upright.
+    int uprightTurnByText = 0;
 };
 
 // The orientation the page's picture is turned by: the file's own when
-// applyOrientation, composed with the page's turn and mirror.
+// applyOrientation, composed with the page's turn and mirror, then with the
+// turn its text asked for.
 int AppliedOrientation(int fileOrientation, const PageImageOptions& options);
+
+// The resolution on its paper below which a page's image is enlarged for
+// text recognition (only for that).
+inline constexpr int kLeastRecognitionDpi = 300;
+// The most pixels text is recognised in: larger images are reduced for it.
+inline constexpr int64_t kMostRecognitionPixels = 40'000'000;
+
+struct RecognitionScale {
+    QSize size;          // the image text is recognised in
+    int dotsPerInch = 0; // its resolution on the page, as the engine is told
+};
+
+// The size and resolution of text recognition of an upright picture of width
+// x height pixels.
+RecognitionScale RecognitionScaleOf(int width, int height, const PageImageOptions& options);
 
 // Whether an image this wide (upright) is scaled down on its page.
 bool ScalesImage(int width, const PageImageOptions& options);

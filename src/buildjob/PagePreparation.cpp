@@ -46,6 +46,8 @@ PreparedPage Outcome(PreparedPage page, PreparedOutcome outcome, int status = 0)
     page.imagingStatus = status;
     page.data.clear();
     page.softMask.clear();
+    page.words.clear();
+    page.textNote.clear();
     return page;
 }
 
@@ -276,6 +278,85 @@ void TakeColourProfile(const QString& path, PreparedPage& page) {
 PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
                              const PageImageOptions& options, int filePage);
 
+// The note of the log line of a page whose text was recognised.
+QString RecognitionNote(const ocr::RecognitionResult& result) {
+    QString note;
+    if (result.uprightTurn != 0) {
+        note = QStringLiteral("turned upright by its text, %1\u00B0; ").arg(result.uprightTurn);
+    }
+    if (result.failed) {
+        return note + QStringLiteral("OCR: the recognition could not start");
+    }
+    return note + QStringLiteral("OCR: %1 words").arg(result.words.size());
+}
+
+// Recognises the text of the page as it will appear: the picture decoded
+// (for this alone, when its data goes in as stored), turned upright as the
+// plan turns it and brought to the resolution of recognition. The words go
+// to page; a page turned upright by its text is planned anew with options,
+// which then name that turn.
+void RecognisePageText(const QString& path, imaging::ImageBitmap& bitmap, PagePlan& plan,
+                       PageImageOptions& options, int64_t fileSize, PreparedPage& page) {
+    using namespace imaging;
+    const RecognitionScale scale = RecognitionScaleOf(plan.width, plan.height, options);
+    const int64_t recognised = int64_t(scale.size.width()) * scale.size.height();
+    const int64_t pixels = int64_t(plan.width) * plan.height;
+    if (pixels * 3 + recognised * 3 + ocr::RecognitionBytes(recognised) >
+        MemoryAvailableForImages()) {
+        page.textNote = QStringLiteral("OCR: not enough memory");
+        return;
+    }
+    // A picture reduced for recognition is reduced while it is decoded where
+    // the decoder can; the plan's turn exchanges the sides.
+    const bool reduced = recognised < pixels;
+    const bool sideways = IsSideways(plan.orientation);
+    const QSize stored = sideways ? scale.size.transposed() : scale.size;
+    // Only a page redrawn from the whole picture decodes it for itself: the
+    // others leave the bitmap as it is, undecoded, for their own way.
+    const bool redrawn = plan.route == PageRoute::Redrawn ||
+                         plan.route == PageRoute::RedrawnLossless ||
+                         plan.route == PageRoute::Unplanned;
+    ImageBitmap own;
+    if (!redrawn && LoadImageFile(path.toStdString(), own) != IMAGING_OK) {
+        return; // the page's own preparation reports the file
+    }
+    QImage image;
+    const int status = DrawImage24(redrawn ? bitmap : own, image,
+                                   reduced ? std::max(stored.width(), stored.height()) : 0);
+    own.release();
+    if (status != IMAGING_OK) {
+        return; // the page's own preparation reports the pixels
+    }
+    if (plan.orientation != 1) {
+        image = UprightImage(image, plan.orientation);
+    }
+    if (!image.isNull() && image.size() != scale.size) {
+        image = image.scaled(scale.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.isNull()) {
+        throw std::bad_alloc();
+    }
+    ocr::RecognitionRequest request;
+    request.languages = options.ocrLanguages;
+    // A photo with an orientation of its own is upright as it says.
+    // A photo with a turn by the user is upright as the user turned it.
+    request.turnUpright =
+        options.ocrTurnUpright && bitmap.orientation() == 1 && options.turn == 0 && !options.mirror;
+    request.dotsPerInch = scale.dotsPerInch;
+    request.cancelled = options.cancelled;
+    ocr::RecognitionResult result = ocr::RecogniseText(image, request);
+    image = QImage();
+    if (result.cancelled) {
+        return;
+    }
+    if (result.uprightTurn != 0) {
+        options.uprightTurnByText = result.uprightTurn;
+        plan = PlanPage(PlannedImageOf(bitmap, fileSize), options);
+    }
+    page.textNote = RecognitionNote(result);
+    page.words = std::move(result.words);
+}
+
 // A JPEG re-encoded at its own size and turn whose data came out larger than
 // its file goes in as it is stored instead, taken as the pass-through takes
 // it. False, the page left as re-encoded, when the file cannot go in so (or
@@ -303,6 +384,8 @@ bool KeptSmallerAsStored(const QString& path, const PageImageOptions& options,
         return false;
     }
     stored.logNote = QString::fromLatin1(kKeptSmallerJpegNote);
+    stored.words = std::move(page.words);
+    stored.textNote = page.textNote;
     page = std::move(stored);
     return true;
 }
@@ -330,8 +413,10 @@ PreparedPage PreparePageImage(const QString& path, const imaging::CheckedImageFi
 namespace {
 
 PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFile& checked,
-                             const PageImageOptions& options, int filePage) {
+                             const PageImageOptions& givenOptions, int filePage) {
     using namespace imaging;
+    // The page's text may turn it: it is then prepared as that turn says.
+    PageImageOptions options = givenOptions;
     PreparedPage page;
     // A folder where the file was is no file: it has gone.
     const QFileInfo info(path);
@@ -374,7 +459,10 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
     if (status != IMAGING_OK) {
         return Outcome(std::move(page), PreparedOutcome::ImagingError, status);
     }
-    const PagePlan plan = PlanPage(PlannedImageOf(bitmap, page.sourceSize), options);
+    PagePlan plan = PlanPage(PlannedImageOf(bitmap, page.sourceSize), options);
+    if (options.recogniseText && plan.route != PageRoute::TooLarge) {
+        RecognisePageText(path, bitmap, plan, options, page.sourceSize, page);
+    }
     const int orientation = plan.orientation;
     const int width = plan.width;
     const int height = plan.height;
@@ -390,7 +478,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             TakeJpegAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
         if (changed) {
             // Changed since the look above: taken as it is now.
-            return PreparePageData(path, CheckedImageFile(), options, filePage);
+            return PreparePageData(path, CheckedImageFile(), givenOptions, filePage);
         }
         if (outcome != PreparedOutcome::Ready) {
             const int takeStatus = page.imagingStatus;
@@ -428,7 +516,7 @@ PreparedPage PreparePageData(const QString& path, const imaging::CheckedImageFil
             KeptSmallerAsStored(path, options, asChecked ? &checked : nullptr, page, changed);
             if (changed) {
                 // Changed since the look above: taken as it is now.
-                return PreparePageData(path, CheckedImageFile(), options, filePage);
+                return PreparePageData(path, CheckedImageFile(), givenOptions, filePage);
             }
         }
         return page;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buildjob/PagePlan.h"
+#include "ocr/TextRecognition.h"
 #include "pdfwriter/PdfFiles.h"
 
 #include <QString>
@@ -86,6 +87,11 @@ struct PreparedPage {
                !colourProfile.empty();
     }
     QString logNote; // added to the page's log line; empty for none
+    // The words of the page's text, in reading order, their boxes fractions
+    // of the upright picture; and what the recognition tells the log
+    // ("turned upright by its text, 90°; OCR: 212 words"), empty without it.
+    std::vector<ocr::RecognisedWord> words;
+    QString textNote;
     // How the page was made: its plan's route, or the route it fell back to
     // (a PNG whose file rules out what its header allowed is redrawn).
     PageRoute route = PageRoute::Unplanned;

@@ -26,6 +26,9 @@ QString CliUsageText() {
         "                    file, values clamped the same way; repeatable\n"
         "  --list-settings   print every key with its range, its default and the value this\n"
         "                    run would use, and end\n"
+        "  --ocr             make the PDF searchable: recognise the text of every page and\n"
+        "                    lay it over the page, invisible (the same as --set Ocr=1;\n"
+        "                    languages from OcrLanguage, \"eng\" by default)\n"
         "  -f, --force       overwrite an existing OUTPUT\n"
         "  -j, --jobs N      prepare pages on N threads (default: one per core); the PDF\n"
         "                    is the same for every N\n"
@@ -141,6 +144,12 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions& options, QString&
                 return false;
             }
             options.turn = turn;
+        } else if (name == QStringLiteral("--ocr")) {
+            if (!refuseValue()) {
+                return false;
+            }
+            // In its place among the overrides: a later --set Ocr=0 wins.
+            options.assignments.append(QStringLiteral("Ocr=1"));
         } else if (name == QStringLiteral("-f") || name == QStringLiteral("--force")) {
             if (!refuseValue()) {
                 return false;

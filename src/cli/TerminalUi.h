@@ -31,6 +31,7 @@ class TerminalUi : public BuildProgress, public AddingFilesUi, public UserMessag
     // Set from the signal handler; noticed at the next poll.
     static bool CancelRequested();
     static void ResetCancelRequest();
+    bool CancelAsked() const override { return CancelRequested(); }
 
     bool buildWasCancelled() const { return m_buildCancelled; }
     bool fatalErrorReported() const { return m_fatalReported; }

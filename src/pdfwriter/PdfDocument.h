@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A data block the document owns, in memory, in the spool or in a file held
@@ -53,6 +54,8 @@ struct PdfContent {
     std::string imageOperators;
     std::string fontOperators;
     std::string textOperators;
+    // The page's invisible text layer (pdf_AddWordLayer); empty for none.
+    std::string wordOperators;
 };
 
 struct PdfPage {
@@ -141,6 +144,24 @@ struct PdfNumberedObject {
     PdfFixedObject object;
 };
 
+// The font of the invisible text layers, written once per document: a Type0
+// font over a TrueType font whose every glyph is empty. Each character used
+// gets its own code (CID) in order of first use, and the ToUnicode map gives
+// every code its character back.
+struct PdfWordFont {
+    int64_t fontNumber = 0; // the Type0 font; the others follow it
+    int64_t descendantNumber = 0;
+    int64_t descriptorNumber = 0;
+    int64_t fontFileNumber = 0;
+    int64_t toUnicodeNumber = 0;
+    int64_t cidToGidNumber = 0;
+    // The character of each code from 1 on: codePoints[code - 1].
+    std::u32string codePoints;
+    std::unordered_map<char32_t, uint16_t> codes;
+    // The objects as the link step makes them, in number order.
+    std::vector<PdfNumberedObject> objects;
+};
+
 struct PdfDocument {
     int64_t objectCount = 0;
     int64_t imageCount = 0;
@@ -179,6 +200,8 @@ struct PdfDocument {
     PdfFixedObject infoObject;
     PdfFixedObject resourcesObject;
     PdfFixedObject fontObject;
+    // The font of the text layers; none until a page has one.
+    std::unique_ptr<PdfWordFont> wordFont;
     // The outline: the number of its root, 0 while no page has an entry, and
     // the root and entries as the link step makes them.
     int64_t outlineNumber = 0;

@@ -33,6 +33,8 @@ enum PdfErrorSite : int64_t {
     PDF_SITE_ADD_PAGE_CONTENT = 1502,
     PDF_SITE_BOOKMARK_NO_PAGE = 1520,
     PDF_SITE_BOOKMARK_MEMORY = 1521,
+    PDF_SITE_WORDS_NO_PAGE = 1530,
+    PDF_SITE_WORDS_MEMORY = 1531,
 };
 
 // The text of an error code; "Unknown error" for codes outside the table.

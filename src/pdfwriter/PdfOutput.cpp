@@ -10,6 +10,7 @@
 #include "pdfwriter/PdfOutline.h"
 #include "pdfwriter/PdfOutputFile.h"
 #include "pdfwriter/PdfTesting.h"
+#include "pdfwriter/PdfWordFont.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,8 +53,8 @@ std::string PageText(const PdfDocument& doc, const PdfPage& page) {
 
 std::string ContentText(PdfContent& content) {
     std::string stream;
-    for (const std::string* ops :
-         {&content.imageOperators, &content.fontOperators, &content.textOperators}) {
+    for (const std::string* ops : {&content.imageOperators, &content.wordOperators,
+                                   &content.fontOperators, &content.textOperators}) {
         if (!ops->empty()) {
             stream += *ops;
             stream += '\n';
@@ -76,8 +77,17 @@ std::string PagesText(const PdfDocument& doc) {
 std::string ResourcesText(const PdfDocument& doc) {
     std::string text = ObjectStart(doc.resourcesNumber) + "<<\n" +
                        "/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]\n";
-    if (doc.fontNumber != 0) {
-        text += "/Font <<\n/F" + Str(doc.fontIndex) + " " + Reference(doc.fontNumber) + "\n>>\n";
+    const bool words = doc.wordFont && doc.wordFont->fontNumber != 0;
+    if (doc.fontNumber != 0 || words) {
+        text += "/Font <<\n";
+        if (doc.fontNumber != 0) {
+            text += "/F" + Str(doc.fontIndex) + " " + Reference(doc.fontNumber) + "\n";
+        }
+        if (words) {
+            text += "/" + std::string(kWordFontResource) + " " +
+                    Reference(doc.wordFont->fontNumber) + "\n";
+        }
+        text += ">>\n";
     }
     text += "/XObject <<\n";
     for (const auto& image : doc.images) {
@@ -245,6 +255,13 @@ int ipf_LinkDataStructure() {
         if (doc.fontNumber != 0) {
             layout.place(doc.fontNumber, doc.fontObject, FontText(doc));
         }
+        if (doc.wordFont && doc.wordFont->fontNumber != 0) {
+            ipf_BuildWordFontObjects(doc);
+            for (PdfNumberedObject& object : doc.wordFont->objects) {
+                object.object.offset =
+                    layout.place(object.number, static_cast<int64_t>(object.object.text.size()));
+            }
+        }
         for (auto& image : doc.images) {
             image->dataLength = image->data.size;
             image->head = ImageHead(*image);
@@ -362,6 +379,11 @@ int ipf_SavePdfToFile(PdfOutputFile& file) {
     }
     if (code == 0 && doc.fontNumber != 0) {
         code = ipf_WriteText(file, doc.fontObject.text);
+    }
+    if (doc.wordFont) {
+        for (size_t i = 0; code == 0 && i < doc.wordFont->objects.size(); ++i) {
+            code = ipf_WriteText(file, doc.wordFont->objects[i].object.text);
+        }
     }
     ReachSaveStep(PdfSaveStep::Writing);
     for (size_t i = 0; code == 0 && i < doc.images.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Orientations for pdf_Create and pdf_AddPage.
 inline constexpr int PDF_ORIENTATION_PORTRAIT = 1;
@@ -126,6 +127,27 @@ int pdf_ImageFromHeldFileEx(const std::string& name, int kind, int colour,
 // page replaces its title. Code 2 without a page (site 1520), code 1 when
 // memory fails (site 1521).
 int pdf_AddBookmark(const std::string& title);
+// One recognised word of a page's text layer: its text (UTF-8) and its box in
+// user units, from the page's top-left corner as the image calls place images.
+struct PdfWord {
+    std::string text;
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+    // The last word of its line: no space follows it.
+    bool endsLine = false;
+};
+// Gives the current page an invisible text layer: each word drawn in text
+// render mode 3 (neither filled nor stroked) over its box, scaled
+// horizontally to the box's width with the box's height as its font size, in
+// the order given; between two words of a line a space fills the gap, so that
+// readers that extract text see the words apart. The page looks as it did.
+// The font, written once per document, has empty glyphs and a ToUnicode map
+// of every character used. Words without a character or without a positive,
+// finite box are left out; a second call on a page replaces its layer. Code 2
+// without a page (site 1530), code 1 when memory fails (site 1531).
+int pdf_AddWordLayer(const std::vector<PdfWord>& words);
 int pdf_SetXY(float x, float y);
 int pdf_Cell(float width, float height, const std::string& text, int border, int alignment);
 float pdf_GetStringWidth(const std::string& text);

@@ -115,3 +115,13 @@ std::string ipf_Utf8ToUtf16Be(std::string_view text) {
     }
     return out;
 }
+
+std::u32string ipf_Utf8ToCodePoints(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t position = 0;
+    while (position < text.size()) {
+        out += DecodeUtf8(text, position);
+    }
+    return out;
+}

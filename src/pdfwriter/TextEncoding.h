@@ -14,3 +14,6 @@ std::string ipf_Utf8ToWinAnsi(std::string_view text);
 
 // UTF-16BE bytes, without a byte order mark.
 std::string ipf_Utf8ToUtf16Be(std::string_view text);
+
+// The characters of the text, one code point each.
+std::u32string ipf_Utf8ToCodePoints(std::string_view text);

@@ -43,6 +43,15 @@ struct Settings {
     // Millimetres kept blank on each side of a paper page; the image and the
     // header line fit inside them.
     int64_t PageMargin = 0;
+    // Pages get an invisible layer of the text recognised in them, so that
+    // the PDF can be searched and its text copied.
+    int64_t Ocr = 0;
+    // The languages of that text, as the recognition data names them,
+    // several joined by "+" ("eng+deu").
+    QString OcrLanguage = QStringLiteral("eng");
+    // With Ocr, a page of text on its side or upside down is turned upright,
+    // unless its photo has an orientation of its own.
+    int64_t OcrAutoRotate = 1;
 
     // Group "Thumbnail"
     int64_t ThumbLocked = 1;

@@ -66,6 +66,7 @@ void SetSettingsFilePath(const QString& path) {
 Settings ParseSettings(const QByteArray& bytes, QSize primaryDisplaySize) {
     const IniFile file = IniFile::parse(bytes);
     Settings settings;
+    const Settings defaults;
     // The table is in an order where every flag that gates a key comes before it.
     for (const SettingsKey& key : SettingsKeys()) {
         const IniGroup* group = file.group(QString::fromLatin1(key.group));
@@ -78,7 +79,8 @@ Settings ParseSettings(const QByteArray& bytes, QSize primaryDisplaySize) {
         } else if (!IsOn(settings, key.readOnlyWhen)) {
             settings.*key.text = QString();
         } else if (group != nullptr) {
-            settings.*key.text = TrimmedText(group->value(name).value_or(QString()));
+            // A text the file lacks keeps its default (most are empty).
+            settings.*key.text = TrimmedText(group->value(name).value_or(defaults.*key.text));
         }
     }
 

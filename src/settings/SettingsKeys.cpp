@@ -60,6 +60,9 @@ const std::array kKeys{
     Flag(kPdfCreation, "KeepSmallerJpeg", &Settings::KeepSmallerJpeg, 1),
     Flag(kPdfCreation, "AllTiffPages", &Settings::AllTiffPages, 1),
     Integer(kPdfCreation, "PageMargin", &Settings::PageMargin, 0, 0, 50),
+    Flag(kPdfCreation, "Ocr", &Settings::Ocr, 0),
+    Text(kPdfCreation, "OcrLanguage", &Settings::OcrLanguage, nullptr, nullptr, false),
+    Flag(kPdfCreation, "OcrAutoRotate", &Settings::OcrAutoRotate, 1),
 
     Flag(kThumbnail, "ThumbLocked", &Settings::ThumbLocked, 1),
     Integer(kThumbnail, "ThumbSide", &Settings::ThumbSide, 2, 1, 2),

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -748,6 +749,42 @@ TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_EQ(FileEntries(m_dir.path()), QStringList({"out.pdf", "out.pdf.log"}))
         << "a temporary file is left";
+}
+
+// Text recognition shows in the progress text and in each page's log line;
+// a cancel asked while a page is recognised stops the recognition there, and
+// the build at the next poll.
+TEST_F(BuildJobTest, RecognisingTextIsShownAndStopsAtACancel) {
+    const QString photo = Path(QStringLiteral("words.jpg"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/convert-im6.q16"),
+                                {"-size", "900x300", "xc:white", "-font", "DejaVu-Sans",
+                                 "-pointsize", "48", "-fill", "black", "-draw",
+                                 "text 60,160 'Recognised words here'", photo}),
+              0);
+    settings.Ocr = 1;
+    ASSERT_EQ(Build({photo}), 1);
+    ASSERT_EQ(progress.titles.size(), 1);
+    EXPECT_TRUE(progress.titles[0].startsWith(
+        QStringLiteral("Building PDF, recognising text ...  ( Free memory = ")))
+        << progress.titles[0].toStdString();
+    QStringList lines = ItemLines(Log());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("; OCR: 3 words"))) << lines[0].toStdString();
+
+    progress = ScriptedProgress();
+    progress.cancelAsked = true;
+    progress.cancelAtPoll = 1;
+    ASSERT_EQ(Build({photo, photo}), 1);
+    EXPECT_EQ(progress.savingShown, 0);
+    lines = ItemLines(Log());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("OCR"))) << lines[0].toStdString();
+
+    settings.Ocr = 0;
+    progress = ScriptedProgress();
+    ASSERT_EQ(Build({photo}), 1);
+    EXPECT_TRUE(
+        progress.titles[0].startsWith(QStringLiteral("Building PDF ...  ( Free memory = ")));
 }
 
 TEST_F(BuildJobTest, WithoutLeaveToReplaceAFileThatAppearsIsKept) {

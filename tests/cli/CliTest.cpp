@@ -994,6 +994,9 @@ ColourProfiles         0..1     1        1
 KeepSmallerJpeg        0..1     1        1
 AllTiffPages           0..1     1        1
 PageMargin             0..50    0        0
+Ocr                    0..1     0        0
+OcrLanguage            text     "eng"    "eng"
+OcrAutoRotate          0..1     1        1
 [Thumbnail]
 ThumbLocked            0..1     1        1
 ThumbSide              1..2     2        2
@@ -1185,7 +1188,7 @@ TEST_F(CliGoldenTest, SettingsAtTheirOldValuesReproduceTheEarlierFiles) {
     }
     const QStringList oldValues = {"ApplyOrientation=0", "NaturalSort=0",    "TransparencyMode=1",
                                    "Bookmarks=0",        "ColourProfiles=0", "KeepSmallerJpeg=0",
-                                   "AllTiffPages=0",     "PageMargin=0"};
+                                   "AllTiffPages=0",     "PageMargin=0",     "Ocr=0"};
     const struct {
         const char* name;
         QStringList settings;
@@ -1818,4 +1821,194 @@ TEST_F(CliTest, PageMarginKeepsWhitePaperAroundTheImage) {
         const QByteArray log = ReadFile(pdf + ".log");
         EXPECT_EQ(log.contains("Page margin = 20 mm"), margin == 20) << log.toStdString();
     }
+}
+// Searchable PDFs: the text recognised in each page lies over it, invisible.
+class CliOcrTest : public CliGoldenTest {
+  protected:
+    // Three lines of 64 pt DejaVu Sans on white, 1600 x 900, as a JPEG;
+    // `only` draws that word alone where the full text has it.
+    QString WriteTextPhoto(const QString& name, const QString& only = {},
+                           const QStringList& extra = {}) const {
+        const struct {
+            int x, y;
+            const char* word;
+        } words[] = {
+            {100, 200, "The"},     {260, 200, "quick"},  {470, 200, "brown"}, {700, 200, "fox"},
+            {100, 450, "Invoice"}, {400, 450, "number"}, {700, 450, "4711"},  {100, 700, "jumps"},
+            {340, 700, "over"},    {510, 700, "the"},    {650, 700, "lazy"},  {820, 700, "dog"},
+        };
+        QStringList arguments{"-size",      "1600x900", "xc:white", "-font", "DejaVu-Sans",
+                              "-pointsize", "64",       "-fill",    "black"};
+        for (const auto& word : words) {
+            if (only.isEmpty() || only == QLatin1String(word.word)) {
+                arguments << "-draw"
+                          << QStringLiteral("text %1,%2 '%3'")
+                                 .arg(word.x)
+                                 .arg(word.y)
+                                 .arg(QLatin1String(word.word));
+            }
+        }
+        arguments << extra << "-quality"
+                  << "90" << Path(name);
+        EXPECT_EQ(QProcess::execute("/usr/bin/convert-im6.q16", arguments), 0);
+        return Path(name);
+    }
+
+    static QString Words(const QString& text) { return text.simplified(); }
+
+    static QByteArray PdfToText(const QString& pdf, bool boxes = false) {
+        std::vector<std::string> arguments{"-enc", "UTF-8"};
+        if (boxes) {
+            arguments.push_back("-bbox");
+        }
+        arguments.push_back(pdf.toStdString());
+        arguments.push_back("-");
+        const ToolRun run = RunPdfTool(PdfTool::Pdftotext, arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return QByteArray::fromStdString(run.out);
+    }
+
+    // The box pdftotext gives a word, in points from the top-left corner.
+    static QRectF ExtractedBox(const QString& pdf, const QString& word) {
+        static const QRegularExpression line(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        for (const QString& text : QString::fromUtf8(PdfToText(pdf, true)).split('\n')) {
+            const QRegularExpressionMatch m = line.match(text);
+            if (m.hasMatch() && m.captured(5) == word) {
+                return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            }
+        }
+        return {};
+    }
+
+    // Where the word is drawn: the box of its dark pixels.
+    QRectF DrawnBox(const QString& word) const {
+        const QImage image =
+            QImage(WriteTextPhoto(word + ".jpg", word)).convertToFormat(QImage::Format_Grayscale8);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    }
+
+    static const inline QString kAllWords =
+        QStringLiteral("The quick brown fox Invoice number 4711 jumps over the lazy dog");
+};
+
+// The words come back out where they are drawn, the page looks as without
+// them, and the JPEG goes in byte for byte.
+TEST_F(CliOcrTest, TextLayerOverAnUnchangedPage) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftotext, PdfTool::Pdftoppm);
+    const QString photo = WriteTextPhoto("text.jpg");
+    const QString plain = Path("plain.pdf");
+    CliResult result = Run({"--set", "JpgNoRecompression=1", "-o", plain, photo});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    result = Run({"--ocr", "--set", "JpgNoRecompression=1", "-o", pdf, photo});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(PassesQpdfCheck(pdf));
+
+    EXPECT_EQ(Words(QString::fromUtf8(PdfToText(pdf))), kAllWords);
+    EXPECT_EQ(Words(QString::fromUtf8(PdfToText(plain))), QString());
+    const QStringList lines = ItemLines(LogLines(pdf + ".log"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(" - OCR: 12 words")) << lines[0].toStdString();
+
+    // One pixel a point on a Paperless page: within 2 % of the page's size.
+    for (const QString& word : {QStringLiteral("quick"), QStringLiteral("Invoice")}) {
+        const QRectF drawn = DrawnBox(word);
+        const QRectF found = ExtractedBox(pdf, word);
+        ASSERT_FALSE(found.isEmpty()) << word.toStdString();
+        EXPECT_NEAR(found.left(), drawn.left(), 32) << word.toStdString();
+        EXPECT_NEAR(found.right(), drawn.right(), 32) << word.toStdString();
+        EXPECT_NEAR(found.top(), drawn.top(), 18) << word.toStdString();
+        EXPECT_NEAR(found.bottom(), drawn.bottom(), 18) << word.toStdString();
+    }
+    EXPECT_EQ(RenderPage(pdf, 1), RenderPage(plain, 1));
+    EXPECT_TRUE(ReadFile(pdf).contains(ReadFile(photo)));
+}
+
+// A page of text on its side (no orientation of its own) is turned upright by
+// its text, as an EXIF orientation turns a photo; without the setting it
+// stays as it is and its words are still found, read on their side.
+TEST_F(CliOcrTest, PageOfTextOnItsSideTurnsUpright) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdfinfo, PdfTool::Pdftotext);
+    const QString photo = WriteTextPhoto("side.jpg", {}, {"-rotate", "90"});
+    for (const bool turn : {true, false}) {
+        SCOPED_TRACE(turn);
+        const CliResult result =
+            Run({"-f", "--set", "Ocr=1", "--set", QStringLiteral("OcrAutoRotate=%1").arg(turn),
+                 "-o", pdf, photo});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(PassesQpdfCheck(pdf));
+        const std::vector<QSizeF> sizes = PageSizes(pdf);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0], turn ? QSizeF(1600, 900) : QSizeF(900, 1600));
+        const QStringList lines = ItemLines(LogLines(pdf + ".log"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].contains(" - turned upright by its text, 270\u00B0; OCR: 12 words"),
+                  turn)
+            << lines[0].toStdString();
+        if (turn) {
+            EXPECT_EQ(Words(QString::fromUtf8(PdfToText(pdf))), kAllWords);
+        }
+    }
+}
+
+// A language that is not installed is told before any page is made: no PDF,
+// no log, exit 1.
+TEST_F(CliOcrTest, MissingLanguageFailsTheRun) {
+    const QString photo = WriteTextPhoto("text.jpg");
+    for (const char* languages : {"deu", "eng+deu"}) {
+        SCOPED_TRACE(languages);
+        const CliResult result = Run(
+            {"--ocr", "--set", QStringLiteral("OcrLanguage=%1").arg(languages), "-o", pdf, photo});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(
+            result.err.contains("OCR language 'deu' is not installed (package tesseract-ocr-deu)"))
+            << result.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_FALSE(QFileInfo::exists(pdf + ".log"));
+    }
+}
+
+// Pages recognised on one thread or on several make the same file; a page
+// without text gets no text and no error.
+TEST_F(CliOcrTest, SameBytesOnOneThreadAndOnSeveral) {
+    DUZERE_NEEDS_PDF_TOOLS(PdfTool::Qpdf, PdfTool::Pdftotext);
+    environmentOverrides.insert("TZ", "UTC");
+    const QString folder = Path("album");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"a.jpg", "c.jpg"}) {
+        ASSERT_TRUE(QFile::copy(WriteTextPhoto(name), folder + "/" + name));
+    }
+    ASSERT_TRUE(QFile::copy(WriteTextPhoto("b.jpg", {}, {"-rotate", "180"}), folder + "/b.jpg"));
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(folder + "/d.png"));
+    QByteArray first;
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        const CliResult result = Run({"-f", "--ocr", "-j", jobs, "-o", pdf, folder});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QByteArray bytes = Normalised(ReadFile(pdf), m_dir.path());
+        if (first.isEmpty()) {
+            first = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first) << "not the bytes of one thread";
+        }
+    }
+    EXPECT_TRUE(PassesQpdfCheck(pdf));
+    const QStringList lines = ItemLines(LogLines(pdf + ".log"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].contains("turned upright by its text, 180\u00B0"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(" - OCR: 0 words")) << lines[3].toStdString();
+    const QString text = Words(QString::fromUtf8(PdfToText(pdf)));
+    EXPECT_EQ(text, kAllWords + " " + kAllWords + " " + kAllWords);
 }

@@ -724,6 +724,32 @@ def colour_profile_corpus():
     write(fuzzer, "tiff-directory-past-end.tif", b"II*\0" + le32(0xFFFFFFF0))
 
 
+def word_layer_corpus():
+    fuzzer = "word_layer_fuzzer"
+
+    def word(text, left=10.0, top=10.0, width=40.0, height=12.0, ends=False):
+        data = text.encode("utf-8") if isinstance(text, str) else text
+        return (bytes([1 if ends else 0]) + struct.pack("<4f", left, top, width, height) +
+                bytes([len(data)]) + data)
+
+    nan = float("nan")
+    inf = float("inf")
+    write(fuzzer, "two-words", word("Hello") + word("W\u00f6rld", 60, ends=True))
+    write(fuzzer, "greek-cyrillic-beyond-bmp",
+          word("\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1") +
+          word("\u041f\u0440\u0438\u0432\u0435\u0442", 60, ends=True) +
+          word("\U0001d538", 10, 40, ends=True))
+    write(fuzzer, "invalid-utf8-and-controls",
+          word(b"\xff\xfe\xc3") + word(b"\x01\x02\x7f\n") + word(b"\xed\xa0\x80", ends=True))
+    write(fuzzer, "boxes-not-finite", word("a", nan) + word("b", 10, inf) +
+          word("c", 10, 10, -inf) + word("d", 10, 10, 10, nan, True))
+    write(fuzzer, "boxes-huge-and-tiny", word("a", 3e38, 3e38, 3e38, 3e38) +
+          word("b", -3e38, 10, 1e-38, 1e-38) + word("c", 0, 0, 1e-3, 1e-3, True))
+    write(fuzzer, "overlapping-words-of-a-line", word("left", 50) + word("right", 10, ends=True))
+    write(fuzzer, "cut-short", word("whole")[:-2])
+    write(fuzzer, "empty", b"")
+
+
 if __name__ == "__main__":
     shutil.rmtree(CORPUS, ignore_errors=True)
     image_file_corpus()
@@ -740,3 +766,4 @@ if __name__ == "__main__":
     png_exif_corpus()
     heif_reader_corpus()
     webp_reader_corpus()
+    word_layer_corpus()

@@ -64,7 +64,10 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
         EXPECT_EQ(FindSettingsKey(QString::fromLatin1(key.name).toLower()), &key) << key.name;
         if (key.text != nullptr) {
             ++texts;
-            EXPECT_TRUE((defaults.*key.text).isEmpty()) << key.name;
+            // The languages of text recognition are the one text with a value.
+            EXPECT_EQ(defaults.*key.text,
+                      key.text == &Settings::OcrLanguage ? QStringLiteral("eng") : QString())
+                << key.name;
             continue;
         }
         ++integers;
@@ -75,9 +78,10 @@ TEST(SettingsKeysTest, TableDefaultsMatchTheRecordAndLieInTheirRanges) {
     // The 44 integers of the first release and the eight of the later
     // features (orientation, transparency, bookmarks, colour profiles,
     // natural order, JPEGs kept when smaller, every page of a TIFF, page
-    // margins).
-    EXPECT_EQ(integers, 52);
-    EXPECT_EQ(texts, 3);
+    // margins, text recognition and its turn), and its languages beside the
+    // three texts of the first release.
+    EXPECT_EQ(integers, 54);
+    EXPECT_EQ(texts, 4);
     EXPECT_EQ(FindSettingsKey(u"NoSuchKey"), nullptr);
 }
 
@@ -341,7 +345,8 @@ TEST_F(SettingsFileTest, DefaultsAreSavedInTheExactForm) {
     EXPECT_EQ(ReadFile(m_path),
               WithLaterKeys(CrlfLines({"ApplyOrientation = 1", "TransparencyMode = 3",
                                        "Bookmarks = 0", "ColourProfiles = 1", "KeepSmallerJpeg = 1",
-                                       "AllTiffPages = 1", "PageMargin = 0"}),
+                                       "AllTiffPages = 1", "PageMargin = 0", "Ocr = 0",
+                                       "OcrLanguage = eng", "OcrAutoRotate = 1"}),
                             CrlfLines({"NaturalSort = 1"})));
 }
 
@@ -361,13 +366,15 @@ TEST_F(SettingsFileTest, LaterKeysAtTheirOldBehaviourOnlyAddTheirOwnLines) {
     EXPECT_EQ(saved,
               WithLaterKeys(CrlfLines({"ApplyOrientation = 0", "TransparencyMode = 1",
                                        "Bookmarks = 0", "ColourProfiles = 0", "KeepSmallerJpeg = 0",
-                                       "AllTiffPages = 0", "PageMargin = 0"}),
+                                       "AllTiffPages = 0", "PageMargin = 0", "Ocr = 0",
+                                       "OcrLanguage = eng", "OcrAutoRotate = 1"}),
                             CrlfLines({"NaturalSort = 0"})));
     QByteArray withoutThem = saved;
     for (const char* line :
          {"ApplyOrientation = 0\r\n", "TransparencyMode = 1\r\n", "Bookmarks = 0\r\n",
           "ColourProfiles = 0\r\n", "KeepSmallerJpeg = 0\r\n", "AllTiffPages = 0\r\n",
-          "PageMargin = 0\r\n", "NaturalSort = 0\r\n"}) {
+          "PageMargin = 0\r\n", "Ocr = 0\r\n", "OcrLanguage = eng\r\n", "OcrAutoRotate = 1\r\n",
+          "NaturalSort = 0\r\n"}) {
         withoutThem.replace(line, "");
     }
     EXPECT_EQ(withoutThem, CrlfLines(kFirstReleaseDefaults));
@@ -424,6 +431,9 @@ TEST_F(SettingsFileTest, ConditionalKeysAreSavedWhenTheirFlagsAreOn) {
                    "KeepSmallerJpeg = 1",
                    "AllTiffPages = 1",
                    "PageMargin = 0",
+                   "Ocr = 0",
+                   "OcrLanguage = eng",
+                   "OcrAutoRotate = 1",
                    "[Thumbnail]",
                    "ThumbLocked = 1",
                    "ThumbSide = 2",

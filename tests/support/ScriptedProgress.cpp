@@ -13,8 +13,9 @@ bool ScriptedProgress::OpenProgressWindow(int) {
     return true;
 }
 
-void ScriptedProgress::UpdateProgress(const QString&, int itemNumber, int itemCount,
+void ScriptedProgress::UpdateProgress(const QString& title, int itemNumber, int itemCount,
                                       const QString& name) {
+    titles.append(title);
     counters.append(QStringLiteral("%1 of %2 %3").arg(itemNumber).arg(itemCount).arg(name));
     if (onItem) {
         onItem(itemNumber);

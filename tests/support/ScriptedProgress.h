@@ -35,6 +35,10 @@ class ScriptedProgress : public BuildProgress {
     int lowMemoryQuestions = 0;
     int savingShown = 0;
     QStringList counters; // "n of count name" of each UpdateProgress
+    QStringList titles;   // the title of each UpdateProgress
+    // Cancel as work within a page sees it, on any thread: set before the
+    // build, only read during it.
+    bool cancelAsked = false;
 
     bool OpenProgressWindow(int itemCount) override;
     void UpdateProgress(const QString& title, int itemNumber, int itemCount,
@@ -42,6 +46,7 @@ class ScriptedProgress : public BuildProgress {
     void SetProgressBar(int) override {}
     bool PollCancel() override;
     bool StaysResponsive() const override { return responsive; }
+    bool CancelAsked() const override { return cancelAsked; }
     void KeepResponsive() override { ++responsiveWaits; }
     bool AskContinueLowMemory(const QString& text) override;
     void RemoveProgressBar() override {}

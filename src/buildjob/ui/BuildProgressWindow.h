@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <atomic>
 
 class QLabel;
 class QProgressBar;
@@ -30,6 +31,7 @@ class BuildProgressWindow : public QDialog, public BuildProgress {
     void ShowSaving(const QString& text) override;
     void CloseProgressWindow(bool afterNormalEnd) override;
     bool StaysResponsive() const override { return true; }
+    bool CancelAsked() const override { return m_cancelRequested; }
     void KeepResponsive() override;
 
     bool cancelRequested() const { return m_cancelRequested; }
@@ -49,6 +51,7 @@ class BuildProgressWindow : public QDialog, public BuildProgress {
     QLabel* m_nameLine;
     QProgressBar* m_bar;
     QPushButton* m_cancelButton;
-    bool m_cancelRequested = false;
+    // Read by the threads that recognise text, to stop within a page.
+    std::atomic<bool> m_cancelRequested = false;
     bool m_closing = false;
 };

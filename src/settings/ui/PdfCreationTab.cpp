@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsPanel.h"
 
+#include "ocr/TextRecognition.h"
 #include "settings/ui/OptionControls.h"
 
 #include <QButtonGroup>
@@ -141,6 +142,39 @@ QWidget* SettingsPanel::createPdfCreationTab() {
     processingLayout->addLayout(resizeRow);
     processingLayout->addSpacing(kSectionGap / 2);
     processingLayout->addWidget(applyOrientation);
+
+    auto* ocr = add(new QCheckBox(QStringLiteral(" Searchable (OCR)")), "ocrCheck");
+    ocr->setToolTip(QStringLiteral("The text recognised in each page is laid over it, invisible, "
+                                   "so that it can be found and copied"));
+    m_bindings.bind(ocr, &Settings::Ocr);
+    // The languages installed; several joined by "+" come from the settings
+    // file.
+    auto* ocrLanguage = add(ListOf(ocr::InstalledLanguages()), "ocrLanguageList");
+    ocrLanguage->setToolTip(QStringLiteral(
+        "The languages installed for text recognition; several joined by \"+\", as eng+deu, "
+        "are set as OcrLanguage in the settings file"));
+    m_bindings.bindText(ocrLanguage, &Settings::OcrLanguage);
+
+    ocrLanguage->setAccessibleName(QStringLiteral("Text language"));
+    auto* ocrAutoRotate =
+        add(new QCheckBox(QStringLiteral(" Turn pages of text upright")), "ocrAutoRotateCheck");
+    ocrAutoRotate->setToolTip(QStringLiteral(
+        "A page of text on its side or upside down is turned by its text, unless its photo has "
+        "an orientation of its own"));
+    m_bindings.bind(ocrAutoRotate, &Settings::OcrAutoRotate);
+    const auto enableOcrOptions = [ocr, ocrLanguage, ocrAutoRotate] {
+        ocrLanguage->setEnabled(ocr->isChecked());
+        ocrAutoRotate->setEnabled(ocr->isChecked());
+    };
+    connect(ocr, &QCheckBox::toggled, this, enableOcrOptions);
+    enableOcrOptions();
+    // Under the turn of photos by their orientation, where the taller frame
+    // beside leaves room: the text, its languages and the turn of pages by it.
+    auto* ocrRow = new QHBoxLayout;
+    ocrRow->addWidget(ocr);
+    ocrRow->addWidget(ocrLanguage, 1);
+    processingLayout->addLayout(ocrRow);
+    processingLayout->addWidget(ocrAutoRotate);
 
     auto* output = new QGroupBox(QStringLiteral(" Page Output "));
     output->setObjectName(QStringLiteral("pageOutputFrame"));

@@ -158,6 +158,21 @@ void SettingsBindings::bind(QLineEdit* edit, QString Settings::*field) {
     });
 }
 
+void SettingsBindings::bindText(QComboBox* list, QString Settings::*field) {
+    m_bindings.push_back({
+        [=](const Settings& settings) {
+            const QString text = SingleLineText(settings.*field);
+            int index = list->findText(text);
+            if (index < 0) {
+                list->addItem(text);
+                index = list->count() - 1;
+            }
+            list->setCurrentIndex(index);
+        },
+        [=](Settings& settings) { settings.*field = list->currentText(); },
+    });
+}
+
 void SettingsBindings::load(const Settings& settings) const {
     for (const Binding& binding : m_bindings) {
         binding.load(settings);

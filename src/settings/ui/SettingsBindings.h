@@ -35,6 +35,9 @@ class SettingsBindings {
     void bindDigits(QLineEdit* edit, int64_t Settings::*field);
     // One line of at most kMaxTextLength characters.
     void bind(QLineEdit* edit, QString Settings::*field);
+    // The entry of the text; a text that is none of the entries (a value
+    // written into the file by hand) becomes one, so that it is kept.
+    void bindText(QComboBox* list, QString Settings::*field);
 
     void load(const Settings& settings) const;
     void store(Settings& settings) const;

@@ -112,6 +112,7 @@ Settings AllEnabledSettings() {
     s.EnlargeToFit = 1;
     s.DisplayHeader = 1;
     s.ThumbSide = 1;
+    s.Ocr = 1;
     return s;
 }
 
@@ -315,6 +316,7 @@ class SettingsPanelTest : public QObject {
     void f1OpensTheHelpOfTheVisibleTab_data();
     void f1OpensTheHelpOfTheVisibleTab();
     void tabMnemonicsSelectTheTabs();
+    void ocrLanguagesAreThoseInstalled();
     void tabKeyWalksEveryControlAsTheTabReads_data();
     void tabKeyWalksEveryControlAsTheTabReads();
     void generalTabTakesTheFocusAndScrollsToItsLastOption();
@@ -360,6 +362,8 @@ void SettingsPanelTest::windowContents() {
         {"naturalSortCheck", " Sort numbers in file names by their value (2 before 10)"},
         {"applyOrientationCheck", " Turn photos upright"},
         {"keepSmallerJpegCheck", " Keep a JPG as stored if it is smaller"},
+        {"ocrCheck", " Searchable (OCR)"},
+        {"ocrAutoRotateCheck", " Turn pages of text upright"},
         {"bookmarksCheck", " Add a bookmark for every page, named after its file"},
         {"showSizeCondensedCheck", " Display the size of the files in condensed format"},
         {"showOptionsCheck", " Always offer the PDF options window before saving"},
@@ -725,6 +729,9 @@ void SettingsPanelTest::okAppliesEachControlToItsSetting_data() {
     row("bookmarks", "defaults", "bookmarksCheck", true, "Bookmarks", i(1));
     row("colour profiles", "defaults", "colourProfilesCheck", false, "ColourProfiles", i(0));
     row("first TIFF page", "defaults", "allTiffPagesCheck", false, "AllTiffPages", i(0));
+    row("text recognised", "defaults", "ocrCheck", true, "Ocr", i(1));
+    row("pages of text as photographed", "enabled", "ocrAutoRotateCheck", false, "OcrAutoRotate",
+        i(0));
     row("natural sort", "defaults", "naturalSortCheck", false, "NaturalSort", i(0));
     // Track bars: the input is the position.
     row("quality", "defaults", "jpgQualitySlider", 3, "JpgQuality", i(3));
@@ -1007,18 +1014,49 @@ void SettingsPanelTest::tabMnemonicsSelectTheTabs() {
     }
 }
 
+// The list offers the languages whose data is installed, not the data of
+// orientation detection; a choice written into the file by hand (several
+// languages) is offered beside them and kept; the list follows the box.
+void SettingsPanelTest::ocrLanguagesAreThoseInstalled() {
+    QTemporaryDir data;
+    for (const char* name : {"eng", "osd", "deu", "chi_sim"}) {
+        QFile file(data.filePath(QStringLiteral("%1.traineddata").arg(QLatin1String(name))));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    qputenv("TESSDATA_PREFIX", data.path().toUtf8());
+    Settings settings;
+    settings.OcrLanguage = QStringLiteral("eng+deu");
+    SettingsPanel panel(nullptr, settings, false);
+    qunsetenv("TESSDATA_PREFIX");
+    auto* list = Find<QComboBox>(panel, "ocrLanguageList");
+    QStringList entries;
+    for (int entry = 0; entry < list->count(); ++entry) {
+        entries << list->itemText(entry);
+    }
+    QCOMPARE(entries, QStringList({"chi_sim", "deu", "eng", "eng+deu"}));
+    QCOMPARE(list->currentText(), QStringLiteral("eng+deu"));
+    QVERIFY(!list->isEnabled());
+    Find<QCheckBox>(panel, "ocrCheck")->setChecked(true);
+    QVERIFY(list->isEnabled());
+    QVERIFY(Find<QCheckBox>(panel, "ocrAutoRotateCheck")->isEnabled());
+    QCOMPARE(ApplyTo(panel, settings).OcrLanguage, QStringLiteral("eng+deu"));
+    list->setCurrentIndex(1);
+    QCOMPARE(ApplyTo(panel, settings).OcrLanguage, QStringLiteral("deu"));
+}
+
 void SettingsPanelTest::tabKeyWalksEveryControlAsTheTabReads_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("PDF Creation") << int(SettingsPanel::PdfCreationTab)
                                   << QStringList{"jpgCompressionCheck",   "jpgQualitySlider",
                                                  "imageScalingSlider",    "resizeOnlyIfWiderEdit",
-                                                 "applyOrientationCheck", "portraitOption",
-                                                 "paperFormatList",       "pdfStartupList",
-                                                 "transparencyModeList",  "enlargeToFitCheck",
-                                                 "keepAspectCheck",       "pageMarginSpin",
-                                                 "colourProfilesCheck",   "keepSmallerJpegCheck",
-                                                 "allTiffPagesCheck"};
+                                                 "applyOrientationCheck", "ocrCheck",
+                                                 "ocrLanguageList",       "ocrAutoRotateCheck",
+                                                 "portraitOption",        "paperFormatList",
+                                                 "pdfStartupList",        "transparencyModeList",
+                                                 "enlargeToFitCheck",     "keepAspectCheck",
+                                                 "pageMarginSpin",        "colourProfilesCheck",
+                                                 "keepSmallerJpegCheck",  "allTiffPagesCheck"};
     QTest::newRow("Text") << int(SettingsPanel::TextTab)
                           << QStringList{"displayHeaderCheck",    "headerDisplayWhereList",
                                          "headerDisplayWhatList", "headerDisplayAlignList",
