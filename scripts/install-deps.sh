@@ -10,7 +10,7 @@ packages=(
   libheif-examples webp
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
-  xvfb xauth openbox fonts-dejavu-core locales
+  xvfb xauth openbox x11-utils fonts-dejavu-core locales
   desktop-file-utils appstream groff-base
 )
 

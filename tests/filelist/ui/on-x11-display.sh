@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Runs a window test (its arguments) on a virtual 1400 x 900 X display with
 # openbox, so that the windows get the frames and title bars a desktop gives
-# them. Exits 77 (skipped) where Xvfb or openbox is missing.
+# them. Where Xvfb, openbox or xprop is missing it skips (77), or fails when CI
+# is set.
 set -euo pipefail
 
 for tool in Xvfb openbox xprop; do
-  command -v "$tool" >/dev/null || { echo "needs $tool: skipped" >&2; exit 77; }
+  if ! command -v "$tool" >/dev/null; then
+    if [ -n "${CI:-}" ]; then
+      echo "FAIL: not installed: $tool (scripts/install-deps.sh installs it)" >&2
+      exit 1
+    fi
+    echo "SKIPPED: not installed: $tool"
+    exit 77
+  fi
 done
 
 # A free display number, chosen by the server itself, so that tests run at
