@@ -11,7 +11,7 @@ packages=(
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd
   libgtest-dev
   qpdf poppler-utils mupdf-tools imagemagick
-  xvfb xauth openbox fonts-dejavu-core locales
+  xvfb xauth openbox x11-utils fonts-dejavu-core locales
   desktop-file-utils appstream groff-base
 )
 

@@ -13,6 +13,7 @@
 #include "shell/MainStatusBar.h"
 #include "shell/ProgramStart.h"
 #include "shell/SingleInstance.h"
+#include "windowing/WindowPlacement.h"
 
 #include "E2eFixtures.h"
 #include "PdfTools.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -330,7 +332,15 @@ void MainWindowTest::showThumbnailOpensTheWindowForTheCurrentRow() {
     const QColor first = QImage(window.fileList().at(0).path).pixelColor(0, 0);
     QCOMPARE(canvas.pixelColor(150, 150), first);
     QCOMPARE(canvas.pixelColor(0, 0), QColor(Qt::black));
-    QTRY_COMPARE(thumbnail->frameGeometry().left(), window.frameGeometry().right() + 2);
+    // Docked on the right, by the docking rules: the main window leaves it no
+    // room beside it on this screen.
+    auto docked = [&] {
+        const QRect frame = window.frameGeometry();
+        return DockedWindowRect(window.screen()->availableGeometry(),
+                                {frame, window.geometry().top() - frame.top()},
+                                thumbnail->frameGeometry().size(), WindowSide::Right);
+    };
+    QTRY_COMPARE(thumbnail->frameGeometry(), docked());
 
     // The close box unticks the menu item.
     thumbnail->close();

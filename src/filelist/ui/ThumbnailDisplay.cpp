@@ -11,14 +11,6 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace {
-
-// Distance of a first, unlocked window from the screen's top-right corner.
-constexpr int kFirstOpeningMarginX = 20;
-constexpr int kFirstOpeningMarginY = 10;
-
-} // namespace
-
 ThumbnailDisplay::ThumbnailDisplay(QWidget* mainWindow, FileListView* view, const FileList& list,
                                    const Settings& settings)
     : QObject(mainWindow), m_mainWindow(mainWindow), m_view(view), m_list(list),
@@ -60,11 +52,14 @@ void ThumbnailDisplay::ShowThumbnail(int row) {
     }
     const qint64 key = preview.cacheKey();
     const int edit = EditOrientationOf(m_list.at(row));
-    if (key == m_shownPreview && edit == m_shownEdit && !m_redrawPending) {
+    const TransparencyBackdrop shownBackdrop = backdrop();
+    if (key == m_shownPreview && edit == m_shownEdit && shownBackdrop == m_shownBackdrop &&
+        !m_redrawPending) {
         return;
     }
     m_shownPreview = key;
     m_shownEdit = edit;
+    m_shownBackdrop = shownBackdrop;
     m_redrawPending = false;
     if (!m_window) {
         openWindow();
@@ -73,7 +68,19 @@ void ThumbnailDisplay::ShowThumbnail(int row) {
     // the row: nothing is decoded again.
     const QImage shown = imaging::UprightImage(preview, edit);
     m_window->drawPreview(shown.isNull() ? preview : shown, ThumbnailSize(m_settings.ThumbSize),
-                          background());
+                          background(), shownBackdrop);
+}
+
+TransparencyBackdrop ThumbnailDisplay::backdrop() const {
+    // As the page will show the transparent parts.
+    switch (m_settings.TransparencyMode) {
+    case 1:
+        return TransparencyBackdrop::Black;
+    case 2:
+        return TransparencyBackdrop::White;
+    default:
+        return TransparencyBackdrop::Checkerboard;
+    }
 }
 
 QColor ThumbnailDisplay::background() const {
@@ -88,12 +95,8 @@ void ThumbnailDisplay::openWindow() {
         emit closedByUser();
     });
     connect(m_window, &ThumbnailWindow::moved, this, &ThumbnailDisplay::windowMoved);
-    if (!m_savedPosition) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 0, 0);
-        m_savedPosition = QPoint(area.x() + area.width() - box - kFirstOpeningMarginX,
-                                 area.y() + kFirstOpeningMarginY);
-    }
+    // A first, free window is placed again once its frame is known.
+    m_choosingFirstPosition = !m_savedPosition;
     PlaceThumbnailWindow();
     m_window->show();
     m_mainWindow->activateWindow();
@@ -103,15 +106,32 @@ void ThumbnailDisplay::openWindow() {
     queuePlacing();
 }
 
-QPoint ThumbnailDisplay::dockedPosition() const {
-    // Qt's frame geometry is the visible frame of both windows, so the
-    // windows touch with one pixel between them.
-    const QRect main = m_mainWindow->frameGeometry();
-    const QRect frame = m_window->frameGeometry();
-    if (m_settings.ThumbSide == 2) {
-        return {main.x() + main.width() + 1, main.y() + 1};
+MainWindowFrame ThumbnailDisplay::mainWindowFrame() const {
+    const QRect frame = m_mainWindow->frameGeometry();
+    return {frame, m_mainWindow->geometry().top() - frame.top()};
+}
+
+QRect ThumbnailDisplay::screenArea() const {
+    const QScreen* screen = m_mainWindow->screen();
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
     }
-    return {main.x() - frame.width() - 1, main.y() + 1};
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize ThumbnailDisplay::frameSize() const {
+    const QSize frame = m_window->frameGeometry().size();
+    if (frame != m_window->size()) {
+        return frame;
+    }
+    // Not framed yet: the window manager frames it as it framed the main
+    // window.
+    return m_window->size() + m_mainWindow->frameGeometry().size() - m_mainWindow->size();
+}
+
+QPoint ThumbnailDisplay::dockedPosition() const {
+    // Qt's frame geometry is the visible frame of both windows.
+    return DockedWindowRect(screenArea(), mainWindowFrame(), frameSize(), side()).topLeft();
 }
 
 void ThumbnailDisplay::PlaceThumbnailWindow() {
@@ -120,6 +140,9 @@ void ThumbnailDisplay::PlaceThumbnailWindow() {
     }
     if (locked()) {
         m_savedPosition = dockedPosition();
+    } else if (!m_savedPosition || m_choosingFirstPosition) {
+        m_savedPosition =
+            ClearWindowRect(screenArea(), mainWindowFrame(), frameSize(), side()).topLeft();
     }
     if (m_savedPosition && m_window->pos() != *m_savedPosition) {
         m_window->move(*m_savedPosition);
@@ -136,12 +159,16 @@ void ThumbnailDisplay::queuePlacing() {
         [this] {
             m_placeQueued = false;
             PlaceThumbnailWindow();
+            m_choosingFirstPosition = false;
         },
         Qt::QueuedConnection);
 }
 
 void ThumbnailDisplay::windowMoved(const QPoint& framePosition) {
     if (!locked()) {
+        if (m_choosingFirstPosition) {
+            return;
+        }
         // Wherever the user puts it, it comes back there.
         m_savedPosition = framePosition;
         return;

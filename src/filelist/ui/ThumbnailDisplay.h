@@ -2,6 +2,7 @@
 
 #include "filelist/ui/ThumbnailWindow.h"
 #include "settings/Settings.h"
+#include "windowing/WindowPlacement.h"
 
 #include <QColor>
 #include <QObject>
@@ -52,7 +53,16 @@ class ThumbnailDisplay : public QObject {
     void windowMoved(const QPoint& framePosition);
     void queuePlacing();
     QPoint dockedPosition() const;
+    MainWindowFrame mainWindowFrame() const;
+    // The free area of the main window's screen.
+    QRect screenArea() const;
+    // The thumbnail window's frame, or what it will be once framed.
+    QSize frameSize() const;
+    WindowSide side() const {
+        return m_settings.ThumbSide == 2 ? WindowSide::Right : WindowSide::Left;
+    }
     QColor background() const;
+    TransparencyBackdrop backdrop() const;
     bool locked() const { return m_settings.ThumbLocked == 1; }
 
     QWidget* m_mainWindow;
@@ -64,8 +74,11 @@ class ThumbnailDisplay : public QObject {
     // preview, while nothing was drawn since the window last closed.
     qint64 m_shownPreview = 0;
     int m_shownEdit = 1; // the row's turn and mirror it was drawn with
+    TransparencyBackdrop m_shownBackdrop = TransparencyBackdrop::Checkerboard;
     // The options changed how the window draws: draw again even the same.
     bool m_redrawPending = false;
     std::optional<QPoint> m_savedPosition;
     bool m_placeQueued = false;
+    // A free window opening for the first time, its place not yet its own.
+    bool m_choosingFirstPosition = false;
 };

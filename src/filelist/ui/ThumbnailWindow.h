@@ -3,6 +3,15 @@
 #include <QImage>
 #include <QWidget>
 
+// What shows through the transparent parts of a preview: what the page will
+// show there.
+enum class TransparencyBackdrop {
+    Black,
+    White,
+    // Kept transparent: a light checkerboard, as image editors show it.
+    Checkerboard,
+};
+
 // The small tool window beside the main window that shows the current file's
 // preview on a square canvas. It only draws what it is given; ThumbnailDisplay
 // decides what, when and where.
@@ -18,8 +27,10 @@ class ThumbnailWindow : public QWidget {
     int box() const { return m_canvas.width(); }
     const QImage& canvas() const { return m_canvas; }
     // Fills the square of side `box` with the background and draws the preview
-    // centred on it; a null preview leaves the background alone.
-    void drawPreview(const QImage& preview, int box, const QColor& background);
+    // centred on it, over `backdrop` where it is transparent; a null preview
+    // leaves the background alone.
+    void drawPreview(const QImage& preview, int box, const QColor& background,
+                     TransparencyBackdrop backdrop = TransparencyBackdrop::Black);
 
   signals:
     // The close box was used.
