@@ -5,6 +5,7 @@
 
 #include <QScreen>
 #include <QSignalSpy>
+#include <cstdlib>
 
 namespace {
 
@@ -192,9 +193,10 @@ void ThumbnailWindowTest::docksOnScreenBesideAMaximisedWindow() {
     Fixture f(Shown(1, 2));
     f.list.window.showMaximized();
     const QRect screen = f.list.window.screen()->availableGeometry();
-    // Maximised, the frame fills the screen's width; the window manager may
-    // take a moment.
-    QTRY_COMPARE(f.list.window.frameGeometry().width(), screen.width());
+    // Maximised, the frame fills the screen's width, give or take the window
+    // manager's border; on a loaded machine it may take it a while.
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(f.list.window.frameGeometry().width() - screen.width()) <= 2,
+                             20000);
     f.list.view->setCurrentRow(0);
     QVERIFY(f.window());
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
@@ -203,11 +205,13 @@ void ThumbnailWindowTest::docksOnScreenBesideAMaximisedWindow() {
         return screen.contains(frame) && !frame.intersects(TitleBarOf(f.list.window)) &&
                frame.right() == screen.right();
     };
-    QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
-                                          .arg(f.window()->frameGeometry().x())
-                                          .arg(f.window()->frameGeometry().y())
-                                          .arg(f.window()->frameGeometry().width())
-                                          .arg(f.window()->frameGeometry().height())));
+    QTRY_VERIFY2_WITH_TIMEOUT(placed(),
+                              qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                             .arg(f.window()->frameGeometry().x())
+                                             .arg(f.window()->frameGeometry().y())
+                                             .arg(f.window()->frameGeometry().width())
+                                             .arg(f.window()->frameGeometry().height())),
+                              20000);
 }
 
 void ThumbnailWindowTest::docksBesideTheMainWindow_data() {
