@@ -284,6 +284,27 @@ int DrawImage24(ImageBitmap& bitmap, QImage& image, int box) {
     return ScaledRgb24(bitmap.image(), target, image);
 }
 
+int DrawPreview(ImageBitmap& bitmap, QImage& preview, int box) {
+    preview = QImage();
+    if (bitmap.isNull() || box < 0 || bitmap.isJpeg()) {
+        return DrawImage24(bitmap, preview, box);
+    }
+    int status = DecodedPixels(bitmap);
+    if (status != IMAGING_OK) {
+        return status;
+    }
+    if (!bitmap.image().hasAlphaChannel()) {
+        return DrawImage24(bitmap, preview, box);
+    }
+    const QSize target = PreviewSize(bitmap.width(), bitmap.height(), box);
+    const QImage premultiplied =
+        bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    preview = premultiplied.size() == target
+                  ? premultiplied
+                  : premultiplied.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return preview.isNull() ? IMAGING_OUT_OF_MEMORY : IMAGING_OK;
+}
+
 QSize PreviewSize(int width, int height, int box) {
     if (box <= 0 || (width <= box && height <= box)) {
         return QSize(width, height);

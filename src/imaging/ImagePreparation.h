@@ -87,6 +87,11 @@ bool LoadFileToMemory(const std::string& path, std::vector<uint8_t>& buffer);
 // bitmap; 3 when memory fails; 7 when the pixels prove unreadable.
 int DrawImage24(ImageBitmap& bitmap, QImage& image, int box = 0);
 
+// The same for a preview that shows transparency: an image whose pixels have
+// alpha becomes a premultiplied ARGB preview, so that a window can draw it
+// over what the page will show beneath; any other image as DrawImage24.
+int DrawPreview(ImageBitmap& bitmap, QImage& preview, int box);
+
 // The size of the preview of a width x height image in a box x box square: the
 // image's own size when it fits, else the largest size of the same aspect ratio
 // that fits, computed in single precision and rounded to the nearest integer.

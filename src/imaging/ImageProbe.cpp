@@ -103,7 +103,7 @@ ImageProbe StartImageProbe(const QString& path, int box) {
 
 int FinishImageProbe(ImageProbe& probe, int box, int orientation, QImage& preview) {
     preview = QImage();
-    int status = DrawImage24(probe.bitmap, preview, box);
+    int status = DrawPreview(probe.bitmap, preview, box);
     probe.bitmap.release();
     if (status == IMAGING_OK && orientation != 1) {
         preview = UprightImage(preview, orientation);

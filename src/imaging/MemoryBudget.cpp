@@ -76,7 +76,10 @@ int64_t DecodedImageBytes(const ImageBitmap& bitmap) {
 }
 
 int64_t PreviewBytes(const ImageBitmap& bitmap, int box) {
-    const int64_t preview = int64_t(box) * box * 3;
+    // A preview keeps its alpha, at four bytes a pixel, where the file has it.
+    const bool alpha =
+        bitmap.pixelFormat() == PixelFormat::Argb32 || bitmap.pixelFormat() == PixelFormat::Argb64;
+    const int64_t preview = int64_t(box) * box * (alpha ? 4 : 3);
     if (bitmap.isJpeg()) {
         // A row of the reduced image and the sums of one preview row.
         return preview + int64_t(bitmap.width()) * 4 + int64_t(box) * 24;

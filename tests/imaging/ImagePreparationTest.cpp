@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <thread>
@@ -352,6 +353,39 @@ TEST(DrawImage24, GivesFullSizeOrAFittedPreview) {
     EXPECT_EQ(PixelAt(image, 15, 0), qRgb(0, 255, 0));
     ImageBitmap null;
     EXPECT_EQ(DrawImage24(null, image), IMAGING_INVALID_PARAMETER);
+}
+
+// A preview keeps the transparency of its file, for a window to draw over
+// what the page shows beneath; an opaque file's preview is 24-bit RGB.
+TEST(DrawPreview, KeepsTransparency) {
+    QImage clear(40, 20, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int x = 10; x < 30; ++x) {
+        for (int y = 5; y < 15; ++y) {
+            clear.setPixel(x, y, qRgba(255, 255, 255, 255));
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("white-on-clear.png");
+    ASSERT_TRUE(clear.save(path, "PNG"));
+    ImageBitmap bitmap;
+    ASSERT_EQ(LoadImageFile(path.toStdString(), bitmap), IMAGING_OK);
+    QImage preview;
+    ASSERT_EQ(DrawPreview(bitmap, preview, 20), IMAGING_OK);
+    EXPECT_EQ(preview.size(), QSize(20, 10));
+    EXPECT_TRUE(preview.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(preview.pixel(0, 0)), 0);
+    EXPECT_EQ(preview.pixel(10, 5), qRgba(255, 255, 255, 255));
+
+    QImage solid(40, 20, QImage::Format_RGB888);
+    solid.fill(QColor(20, 120, 220));
+    const QString solidPath = dir.filePath("solid.png");
+    ASSERT_TRUE(solid.save(solidPath, "PNG"));
+    ImageBitmap opaque;
+    ASSERT_EQ(LoadImageFile(solidPath.toStdString(), opaque), IMAGING_OK);
+    ASSERT_EQ(DrawPreview(opaque, preview, 20), IMAGING_OK);
+    EXPECT_EQ(preview.format(), QImage::Format_RGB888);
+    EXPECT_EQ(PixelAt(preview, 5, 5), qRgb(20, 120, 220));
 }
 
 // A large JPEG's preview comes from the decoder's reduced output; the bitmap
