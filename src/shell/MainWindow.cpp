@@ -492,8 +492,11 @@ void MainWindow::applyStayOnTop() {
 
 int MainWindow::showOptions() {
     const int row = m_view->currentRow();
-    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0,
-                                         [](const QString& topic) { OpenHelp(topic); });
+    // F1 there fails as visibly as it does here.
+    const int result =
+        ShowSettingsPanel(this, m_settings, m_list.count() > 0, [this](const QString& topic) {
+            ShowHelp(m_messages, topic, m_helpOpener);
+        });
     showSettings();
     // Rows shown anew keep the current one.
     m_view->setCurrentRow(row);

@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -1216,6 +1217,32 @@ void MainWindowTest::helpThatCannotBeOpenedSaysSo() {
     QCOMPARE(text, "The help page cannot be found:\n\n" +
                        InstalledHelpPagePath(QCoreApplication::applicationDirPath(), {}));
     QVERIFY(text.endsWith("/share/duzere/help/index.html"));
+
+    // F1 in the options window says the same of its tab's page; the window
+    // closes after it, whether a message came or not.
+    QString optionsText;
+    ModalScript optionsScript({[](QWidget* modal) {
+                                   auto* panel = qobject_cast<SettingsPanel*>(modal);
+                                   if (panel == nullptr) {
+                                       return false;
+                                   }
+                                   panel->findChild<QTabWidget*>()->setCurrentIndex(0);
+                                   QMetaObject::invokeMethod(
+                                       panel,
+                                       [panel] {
+                                           QTest::keyClick(panel, Qt::Key_F1);
+                                           panel->reject();
+                                       },
+                                       Qt::QueuedConnection);
+                                   return true;
+                               },
+                               ReadMessageBox(optionsText)});
+    window.findChild<QAction*>("actionMoreOptions")->trigger();
+    QCOMPARE(optionsScript.stepsDone(), size_t(2));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(optionsText,
+             "The help page cannot be found:\n\n" +
+                 InstalledHelpPagePath(QCoreApplication::applicationDirPath(), "Tab1.html"));
 }
 
 void MainWindowTest::pdfExtensionRule_data() {
