@@ -156,6 +156,7 @@ class MainWindowTest : public QObject {
     void addFilesAndFolderGoThroughTheDropHandling();
     void pathsOnTheCommandLineAreAddedAndHandedToTheRunningInstance();
     void pathsWaitWhileTheWindowIsHeld();
+    void aMissingPathOnTheCommandLineIsNamedNotFound();
     void programArguments_data();
     void programArguments();
     void handOverRequestsArriveWholeOrNotAtAll();
@@ -1114,6 +1115,20 @@ void MainWindowTest::pathsWaitWhileTheWindowIsHeld() {
     QCOMPARE(window.fileList().count(), 0);
     window.setEnabled(true);
     QTRY_COMPARE(window.fileList().count(), 2);
+}
+
+void MainWindowTest::aMissingPathOnTheCommandLineIsNamedNotFound() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString missing = m_temp->filePath("no such photo.jpg");
+    QString text;
+    ModalScript script({ReadMessageBox(text)});
+    int exitCode = -1;
+    std::unique_ptr<ProgramSession> session = StartProgram({missing}, runtime.path(), exitCode);
+    QVERIFY(session);
+    QTRY_COMPARE(script.stepsDone(), size_t(1));
+    QCOMPARE(text, "No files added.\n\n" + missing + ": not found");
+    QCOMPARE(session->window->fileList().count(), 0);
 }
 
 void MainWindowTest::programArguments_data() {
