@@ -14,6 +14,7 @@
 #include "shell/ProgramStart.h"
 #include "shell/SingleInstance.h"
 
+#include "ClippedWidgets.h"
 #include "E2eFixtures.h"
 #include "PdfTools.h"
 #include "PixelComparison.h"
@@ -137,6 +138,7 @@ class MainWindowTest : public QObject {
     void statusBarFollowsTheSettings();
     void fileCountFieldShowsItsWholeText_data();
     void fileCountFieldShowsItsWholeText();
+    void textsHaveTheirRoomInTheFontInUse();
     void showThumbnailOpensTheWindowForTheCurrentRow();
     void deleteLeavesTheNextRowCurrent();
     void editKeysMoveUndoAndRedo();
@@ -283,7 +285,9 @@ void MainWindowTest::fileCountFieldShowsItsWholeText() {
     MainWindow window(m_settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(600, 400));
+    // Wider only where the font asks for it.
+    QCOMPARE(window.height(), 400);
+    QVERIFY(window.width() >= 600);
     AddItems(window.fileList(), count, bytes);
     window.UpdateStatusBar();
     QCoreApplication::processEvents();
@@ -311,6 +315,26 @@ void MainWindowTest::fileCountFieldShowsItsWholeText() {
         right = geometry.right();
     }
     QVERIFY(right < bar->width());
+}
+
+// Run again with large fonts (see the test list): at its first size the
+// window shows every field of the status bar whole, with many files listed.
+void MainWindowTest::textsHaveTheirRoomInTheFontInUse() {
+    m_settings.PaperFormat = 5;
+    m_settings.PaperOrientation = 2;
+    m_settings.PdfStartup = 4;
+    m_settings.EnlargeToFit = 1;
+    m_settings.KeepAspect = 1;
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.width() >= 600);
+    AddItems(window.fileList(), 1234, 2700000);
+    window.UpdateStatusBar();
+    QCoreApplication::processEvents();
+    QVERIFY(window.mainStatusBar()->width() >= window.mainStatusBar()->sizeHint().width());
+    const QStringList clipped = testsupport::ClippedWidgets(window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 void MainWindowTest::showThumbnailOpensTheWindowForTheCurrentRow() {
