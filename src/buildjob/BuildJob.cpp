@@ -292,6 +292,7 @@ class BuildRun {
     bool m_memoryWarned = false;
     bool m_saved = false;
     bool m_pdfAppeared = false; // a file took the PDF's name that this run may not replace
+    QString m_lastWarning;      // what stopped a build that ends in an error
     int64_t m_freeMemory = 0;
     int64_t m_memoryThreshold = 0;
     std::vector<PageSource> m_sources;
@@ -335,6 +336,7 @@ void BuildRun::fatal(const QString& message, int site) {
 }
 
 void BuildRun::warn(const QString& text) {
+    m_lastWarning = text;
     m_context.messages.ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
 }
 
@@ -710,6 +712,12 @@ int BuildRun::run() {
         return 0;
     }
     const int result = exit == Exit::Finished ? 1 : 0;
+    if (m_cancelRequested) {
+        m_context.log.stoppedShort = QStringLiteral("CANCELLED");
+    } else if (exit != Exit::Finished) {
+        // The warning's lines on one.
+        m_context.log.stoppedShort = QStringLiteral("FAILED: ") + m_lastWarning.simplified();
+    }
     cleanUp(result);
     return result;
 }

@@ -145,6 +145,7 @@ void OpenBuildLog(BuildLogState& log, const Settings& settings, const QString& c
     log.filesLeftOut.clear();
     log.filesSkipped = 0;
     log.bytesRead = 0;
+    log.stoppedShort.clear();
 
     auto file = std::make_unique<QFile>(logPath);
     if (file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -212,13 +213,17 @@ void CloseBuildLog(BuildLogState& log) {
     // A clock set back (daylight saving time ending, a corrected clock) must
     // not give a negative time or a division by zero.
     const int64_t elapsed = std::max<int64_t>(log.endTime - log.startTime, 0);
-    const int64_t pdfSize = FileSizeOrMissing(log.pdfPath);
+    // A file at the PDF's path after a build that stopped short is not this
+    // build's (an earlier PDF of that name, or none).
+    const int64_t pdfSize =
+        log.pagesAdded > 0 && log.stoppedShort.isEmpty() ? FileSizeOrMissing(log.pdfPath) : -1;
+    const bool pdfWritten = pdfSize >= 0;
     double speed = 0.0;
     double sizeRatio = 0.0;
     if (log.bytesRead != 0) {
         const double bytes = static_cast<double>(log.bytesRead);
         speed = bytes / static_cast<double>(elapsed + 1) / 1048576.0;
-        sizeRatio = static_cast<double>(pdfSize) / bytes * 100.0;
+        sizeRatio = pdfWritten ? static_cast<double>(pdfSize) / bytes * 100.0 : 0.0;
     }
     const QString mask = log.dateMask ? *log.dateMask : LocaleDateMask();
     auto stamp = [&](int64_t seconds) {
@@ -232,7 +237,7 @@ void CloseBuildLog(BuildLogState& log) {
                   ? QStringLiteral("Elapsed time      : Less than a second.")
                   : QStringLiteral("Elapsed time      : ") + FormatLogTime(elapsed, kTimeMask));
     lines << QString();
-    lines << (log.pagesAdded == 0
+    lines << (!pdfWritten
                   ? QStringLiteral("Output file       : Not available.")
                   : QStringLiteral("Output file       : ") + log.pdfPath + QStringLiteral(" (") +
                         FormatThousands(pdfSize) + QStringLiteral(" bytes)"));
@@ -248,9 +253,13 @@ void CloseBuildLog(BuildLogState& log) {
     lines << QStringLiteral("Files skipped     : ") + FormatThousands(log.filesSkipped);
     lines << QStringLiteral("Files missing     : ") + FormatThousands(log.filesMissing);
     lines << QString();
-    lines << (log.filesSkipped + log.filesMissing > 0
-                  ? QStringLiteral("!!! COMPLETED WITH ERRORS !!!")
-                  : QStringLiteral("NO ERRORS"));
+    if (!log.stoppedShort.isEmpty()) {
+        lines << log.stoppedShort;
+    } else {
+        lines << (log.filesSkipped + log.filesMissing > 0
+                      ? QStringLiteral("!!! COMPLETED WITH ERRORS !!!")
+                      : QStringLiteral("NO ERRORS"));
+    }
     Write(log, lines);
     if (log.logFile) {
         log.logFile->close();

@@ -27,6 +27,10 @@ struct BuildLogState {
     // The files skipped or missing, in list order, each with its reason in a
     // few words ("not found", "not a supported image"), for a terminal to name.
     std::vector<std::pair<QString, QString>> filesLeftOut;
+    // Why the PDF was not saved ("CANCELLED", "FAILED: <reason>"): the
+    // summary's last line then, with no output file. Empty for a build that
+    // saved its PDF.
+    QString stoppedShort;
 
     // The clock read at open and close; LocalClockSeconds when empty. Kept by
     // OpenBuildLog so that tests can fix the times of a whole log.
@@ -110,7 +114,8 @@ void LogPageAdded(BuildLogState& log, const QString& path, int64_t sourceSize, i
                   const QString& note = {});
 
 // Sets the end time, writes the summary (reading the size of the file at
-// pdfPath now) and closes the file. Counters and paths stay readable.
+// pdfPath now, unless the build stopped short) and closes the file. Counters
+// and paths stay readable.
 void CloseBuildLog(BuildLogState& log);
 
 // Deletes the file named logPath, closing it first if it is still open.

@@ -6,6 +6,7 @@
 #include "filelist/DroppedFiles.h"
 #include "filelist/FileList.h"
 #include "filelist/NumberFormat.h"
+#include "imaging/ImageFileOpen.h"
 #include "imaging/ImagingAvailable.h"
 #include "platform/LibraryOutput.h"
 #include "platform/MessageCapture.h"
@@ -27,6 +28,16 @@ namespace {
 // The drop handling's text when nothing could be added; the command line
 // words it by what it found.
 const QString kNoFilesAdded = QStringLiteral("No files added, format not supported.");
+// How each of its wordings starts.
+const QString kNothingAddedStart = QStringLiteral("No files added");
+
+// Whether the drop's notes name no other reason than a missing file: its
+// listing then says no more than the skipped lines already printed.
+bool OnlyMissingOrUnsupported(const QStringList& notes) {
+    const QString missing = imaging::FileOpenProblemText(imaging::FileOpenProblem::Missing, 0);
+    return std::all_of(notes.begin(), notes.end(),
+                       [&](const QString& note) { return note.isEmpty() || note == missing; });
+}
 
 void PrintError(std::FILE* errors, const QString& text) {
     std::fprintf(errors, "duzere-cli: %s\n", text.toLocal8Bit().constData());
@@ -286,7 +297,10 @@ int RunCli(const CliOptions& options, TerminalUi& ui, std::FILE* out, std::FILE*
         ui.printSkipped(drop.skipped, drop.skipNotes);
     }
     dropMessages.release([&](const QString& text) {
-        return drop.added == 0 && text == kNoFilesAdded ? NothingAddedText(drop.skipped) : text;
+        return drop.added == 0 && text.startsWith(kNothingAddedStart) &&
+                       OnlyMissingOrUnsupported(drop.skipNotes)
+                   ? NothingAddedText(drop.skipped)
+                   : text;
     });
     if (ui.fatalErrorReported()) {
         return kExitFailed;

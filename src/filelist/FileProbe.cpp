@@ -35,8 +35,9 @@ ProbeStart StartProbe(FileItem item, int box, bool applyOrientation, bool makePr
     if (status != IMAGING_OK) {
         item.size = probe.openProblem == FileOpenProblem::Missing ? -1 : FileSize(item.path);
     }
-    if (status == IMAGING_INVALID_PARAMETER && probe.openProblem != FileOpenProblem::Missing) {
-        // Not a regular file, or one that cannot be read: say which.
+    if (status == IMAGING_INVALID_PARAMETER) {
+        // Not there, not a regular file, or one that cannot be read: say
+        // which, so that a missing path is not called unsupported.
         result.note = FileOpenProblemText(probe.openProblem, probe.systemError);
     } else if (status == IMAGING_OUT_OF_MEMORY) {
         result.note = NotEnoughMemoryNote();

@@ -32,6 +32,8 @@ constexpr int kMemoryHeight = 30;
 constexpr int kButtonTop = 260;
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 30;
+// Room beside the texts when the font makes them as wide as the window.
+constexpr int kTextMargin = 8;
 
 QFont AboutTextFont() {
     return FriendlyFont(10);
@@ -45,31 +47,32 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
     InitShellResources();
     setObjectName(QStringLiteral("aboutWindow"));
     setWindowTitle(ProgramTitle() + QStringLiteral(" (x64)"));
-    setFixedSize(kWindowSide, kWindowSide);
 
     // Loaded anew at each opening, so no copy outlives the window.
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("aboutBanner"));
     m_banner->setPixmap(QPixmap(QString::fromLatin1(kBannerResource)));
     m_banner->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_banner->setFixedSize(kWindowSide, kBannerAreaHeight);
+    m_banner->setFixedHeight(kBannerAreaHeight);
 
     // The distribution terms, and the file that holds them.
     auto* note = new QLabel(QString::fromLatin1(kLicenceNote), this);
     note->setObjectName(QStringLiteral("aboutNote"));
     note->setFont(AboutTextFont());
     note->setAlignment(Qt::AlignCenter);
-    note->setFixedHeight(kNoteHeight);
+    note->setContentsMargins(kTextMargin, 0, kTextMargin, 0);
+    note->setMinimumHeight(kNoteHeight);
 
     m_freeMemory = new QLabel(FreeMemoryText(platform::AvailablePhysicalMemory()), this);
     m_freeMemory->setObjectName(QStringLiteral("aboutFreeMemory"));
     m_freeMemory->setFont(AboutTextFont());
     m_freeMemory->setAlignment(Qt::AlignCenter);
-    m_freeMemory->setFixedHeight(kMemoryHeight);
+    m_freeMemory->setContentsMargins(kTextMargin, 0, kTextMargin, 0);
+    m_freeMemory->setMinimumHeight(kMemoryHeight);
 
     m_okButton = new QPushButton(QStringLiteral("Great !"), this);
     m_okButton->setObjectName(QStringLiteral("aboutOkButton"));
-    m_okButton->setFixedSize(kButtonWidth, kButtonHeight);
+    m_okButton->setMinimumSize(kButtonWidth, kButtonHeight);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -83,6 +86,8 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
     layout->addWidget(m_freeMemory);
     layout->addSpacing(kButtonTop - kMemoryTop - kMemoryHeight);
     layout->addWidget(m_okButton, 0, Qt::AlignHCenter);
+    // The usual square, grown where the font in use needs more room.
+    setFixedSize(layout->sizeHint().expandedTo(QSize(kWindowSide, kWindowSide)));
 }
 
 void AboutWindow::showEvent(QShowEvent* event) {

@@ -12,39 +12,48 @@ namespace {
 // Room on each side of a field's text.
 constexpr int kTextMargin = 2;
 
+// How narrow a field of the bar may become.
+enum class FieldFit {
+    Elided, // down to a letter and an ellipsis: it shows no number
+    Widest, // never below its widest text: it shows a number
+    Shown,  // never below the text it shows (the file count)
+};
+
 // One field of the bar. It asks for the width of the widest text it can show
-// (or, for the file count, of the text it shows) in the font it uses. A field
-// that shows no number may be narrowed below that when the bar is short of
-// room, and then elides its text; a number is never cut.
+// (or, for the file count, of a long one or the one it shows) in the font it
+// uses. A field that shows no number may be narrowed below that when the bar
+// is short of room, and then elides its text; a number is never cut.
 class StatusField : public QLabel {
   public:
-    StatusField(QWidget* parent, const QString& widestText, bool mayElide)
-        : QLabel(parent), m_widestText(widestText), m_mayElide(mayElide) {
+    StatusField(QWidget* parent, const QString& widestText, FieldFit fit)
+        : QLabel(parent), m_widestText(widestText), m_fit(fit) {
         setContentsMargins(kTextMargin, 0, kTextMargin, 0);
-        setSizePolicy(mayElide ? QSizePolicy::Preferred : QSizePolicy::Minimum,
+        setSizePolicy(fit == FieldFit::Elided ? QSizePolicy::Preferred : QSizePolicy::Minimum,
                       QSizePolicy::Preferred);
     }
 
     QSize sizeHint() const override {
-        const QString& sample = m_widestText.isEmpty() ? text() : m_widestText;
-        return {fontMetrics().horizontalAdvance(sample) + 2 * kTextMargin,
-                QLabel::sizeHint().height()};
+        return {std::max(textWidth(m_widestText), textWidth(text())), QLabel::sizeHint().height()};
     }
 
     QSize minimumSizeHint() const override {
-        if (!m_mayElide) {
+        switch (m_fit) {
+        case FieldFit::Widest:
             return sizeHint();
+        case FieldFit::Shown:
+            return {textWidth(text()), QLabel::minimumSizeHint().height()};
+        case FieldFit::Elided:
+            break;
         }
         // An empty field may give all its room away.
-        const int least =
-            text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(QStringLiteral("X\u2026"));
-        return {least + 2 * kTextMargin, QLabel::minimumSizeHint().height()};
+        const int least = text().isEmpty() ? 2 * kTextMargin : textWidth(QStringLiteral("X\u2026"));
+        return {least, QLabel::minimumSizeHint().height()};
     }
 
   protected:
     void paintEvent(QPaintEvent* event) override {
         const QRect area = contentsRect();
-        if (!m_mayElide || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+        if (m_fit != FieldFit::Elided || fontMetrics().horizontalAdvance(text()) <= area.width()) {
             QLabel::paintEvent(event);
             return;
         }
@@ -55,8 +64,12 @@ class StatusField : public QLabel {
     }
 
   private:
+    int textWidth(const QString& text) const {
+        return fontMetrics().horizontalAdvance(text) + 2 * kTextMargin;
+    }
+
     QString m_widestText;
-    bool m_mayElide;
+    FieldFit m_fit;
 };
 
 const char* const kPaperTexts[] = {"A4", "A3", "US LETTER", "US LEGAL", "PAPERLESS"};
@@ -73,16 +86,20 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
     QFont font = this->font();
     font.setPointSize(8);
-    // The widest text of each field; those of the compression and the scaling
-    // carry numbers and are never cut.
-    const QString samples[] = {QStringLiteral("JPG :10"),     QStringLiteral("100%"),
-                               QStringLiteral("PAPERLESS"),   QStringLiteral("LANDSCAPE"),
-                               QStringLiteral("FULL SCREEN"), QStringLiteral("ENLARGE"),
-                               QStringLiteral("KEEP RATIO")};
+    // The widest text of each field, and a long file count; those of the
+    // compression and the scaling carry numbers and are never cut.
+    const QString samples[] = {
+        QStringLiteral("JPG :10"),     QStringLiteral("100%"),
+        QStringLiteral("PAPERLESS"),   QStringLiteral("LANDSCAPE"),
+        QStringLiteral("FULL SCREEN"), QStringLiteral("ENLARGE"),
+        QStringLiteral("KEEP RATIO"),  QStringLiteral("9,999 files  999 MB")};
     for (int index = 0; index < FieldCount; ++index) {
         const bool fixed = index < FileCountField;
-        const bool mayElide = fixed && index != CompressionField && index != ScalingField;
-        auto* label = new StatusField(this, fixed ? samples[index] : QString(), mayElide);
+        const FieldFit fit = !fixed ? FieldFit::Shown
+                             : index == CompressionField || index == ScalingField
+                                 ? FieldFit::Widest
+                                 : FieldFit::Elided;
+        auto* label = new StatusField(this, samples[index], fit);
         label->setObjectName(QStringLiteral("statusField%1").arg(index));
         label->setFont(font);
         if (fixed) {

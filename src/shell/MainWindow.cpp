@@ -31,10 +31,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -144,7 +146,12 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
         resize(static_cast<int>(settings.W), static_cast<int>(settings.H));
     } else {
         move(100, 100);
-        resize(kMinimumWidth, kMinimumHeight);
+        // Wide enough for every field of the status bar in the font in use,
+        // and for its size grip with the gap before it, which the bar counts
+        // only once the window shows.
+        const int gripWidth = 2 * style()->pixelMetric(QStyle::PM_SizeGripSize, nullptr, this);
+        resize(std::max(kMinimumWidth, m_statusBar->sizeHint().width() + gripWidth),
+               kMinimumHeight);
     }
     m_normalBounds = windowGeometry().current;
     applyStayOnTop();
@@ -492,8 +499,11 @@ void MainWindow::applyStayOnTop() {
 
 int MainWindow::showOptions() {
     const int row = m_view->currentRow();
-    const int result = ShowSettingsPanel(this, m_settings, m_list.count() > 0,
-                                         [](const QString& topic) { OpenHelp(topic); });
+    // F1 there fails as visibly as it does here.
+    const int result =
+        ShowSettingsPanel(this, m_settings, m_list.count() > 0, [this](const QString& topic) {
+            ShowHelp(m_messages, topic, m_helpOpener);
+        });
     showSettings();
     // Rows shown anew keep the current one.
     m_view->setCurrentRow(row);

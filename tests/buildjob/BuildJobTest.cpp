@@ -745,7 +745,9 @@ TEST_F(BuildJobTest, CancelAfterTheFirstPageWritesNothing) {
     EXPECT_EQ(progress.counters.size(), 1);
     const QStringList lines = Log();
     EXPECT_EQ(ItemLines(lines).size(), 1);
-    EXPECT_TRUE(HasSummary(lines, 1, 0, 0));
+    EXPECT_TRUE(HasSummary(lines, 1, 0, 0, QStringLiteral("CANCELLED")));
+    // The older file at the PDF's name is not this build's output.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Output file       : Not available.")));
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_EQ(FileEntries(m_dir.path()), QStringList({"out.pdf", "out.pdf.log"}))
         << "a temporary file is left";
@@ -929,6 +931,11 @@ TEST_F(BuildJobTest, APhotoChangedBeforeTheSaveIsNamedAndNothingIsWritten) {
                           "\r\n\r\n" +
                           photo + ": the file changed while the PDF was being made"});
     EXPECT_EQ(ReadFile(pdf), QByteArray("previous"));
+    const QStringList lines = Log();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Output file       : Not available.")));
+    EXPECT_TRUE(HasSummary(lines, 1, 0, 0,
+                           "FAILED: File I/O error in pdf_Save() on line 1213. " + photo +
+                               ": the file changed while the PDF was being made"));
 }
 
 // The folder checked before the build goes away while the pages are made.

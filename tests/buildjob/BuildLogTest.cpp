@@ -220,6 +220,7 @@ TEST_F(BuildLogTest, SummaryVariants) {
         int64_t elapsed;
         qint64 pdfSize; // -1: no file at the PDF's path
         std::vector<std::string> expected;
+        QString stoppedShort;
     };
     // One page of 1000 bytes; the elapsed time, output, ratio, speed and
     // closing lines of the summary.
@@ -229,30 +230,49 @@ TEST_F(BuildLogTest, SummaryVariants) {
          0,
          500,
          {"Elapsed time      : Less than a second.", "Output file       : " + pdf + " (500 bytes)",
-          "Shrinked to       : 50 %", "Speed             : Too fast for me.", "NO ERRORS"}},
+          "Shrinked to       : 50 %", "Speed             : Too fast for me.", "NO ERRORS"},
+         {}},
         {"TwentyFiveHoursWrap",
          25 * 3600,
          1000,
          {"Elapsed time      : 01:00:00", "Output file       : " + pdf + " (1,000 bytes)",
-          "Shrinked to       : 100 %", "Speed             : 0.00 MB/sec", "NO ERRORS"}},
+          "Shrinked to       : 100 %", "Speed             : 0.00 MB/sec", "NO ERRORS"},
+         {}},
         {"Enlarged",
          3,
          2345,
          {"Elapsed time      : 00:00:03", "Output file       : " + pdf + " (2,345 bytes)",
-          "Enlarged to       : 234.5 %", "Speed             : 0.00 MB/sec", "NO ERRORS"}},
-        // A cancelled run saves nothing; the size of a missing file is -1.
-        {"NoPdfWritten",
+          "Enlarged to       : 234.5 %", "Speed             : 0.00 MB/sec", "NO ERRORS"},
+         {}},
+        {"NoPdfAtItsPath",
          1,
          -1,
-         {"Elapsed time      : 00:00:01", "Output file       : " + pdf + " (-1 bytes)",
-          "Shrinked to       : -0.1 %", "Speed             : 0.00 MB/sec", "NO ERRORS"}},
+         {"Elapsed time      : 00:00:01", "Output file       : Not available.",
+          "Shrinked to       : 0 %", "Speed             : 0.00 MB/sec", "NO ERRORS"},
+         {}},
+        // A run that stopped short says why, and the file of the PDF's name
+        // is not its own.
+        {"Cancelled",
+         1,
+         -1,
+         {"Elapsed time      : 00:00:01", "Output file       : Not available.",
+          "Shrinked to       : 0 %", "Speed             : 0.00 MB/sec", "CANCELLED"},
+         QStringLiteral("CANCELLED")},
+        {"FailedBesideAnEarlierPdf",
+         1,
+         700,
+         {"Elapsed time      : 00:00:01", "Output file       : Not available.",
+          "Shrinked to       : 0 %", "Speed             : 0.00 MB/sec",
+          "FAILED: File I/O error: No space left on device"},
+         QStringLiteral("FAILED: File I/O error: No space left on device")},
         // A clock set back during the run counts as no time at all.
         {"ClockSetBack",
          -3600,
          1000,
          {"Elapsed time      : Less than a second.",
           "Output file       : " + pdf + " (1,000 bytes)", "Shrinked to       : 100 %",
-          "Speed             : Too fast for me.", "NO ERRORS"}},
+          "Speed             : Too fast for me.", "NO ERRORS"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +283,7 @@ TEST_F(BuildLogTest, SummaryVariants) {
         UseClock({kStart, kStart + c.elapsed});
         Open();
         LogPageAdded(m_log, QStringLiteral("/p.jpg"), 1000, 400);
+        m_log.stoppedShort = c.stoppedShort;
         CloseBuildLog(m_log);
         const std::vector<std::string> lines = SummaryLines();
         ASSERT_EQ(lines.size(), 13u);

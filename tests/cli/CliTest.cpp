@@ -659,9 +659,9 @@ TEST_F(CliTest, StopSignalsCancelBetweenPages) {
         const qsizetype pages = ItemLines(log).size();
         EXPECT_GE(pages, 1);
         EXPECT_LT(pages, 200);
-        EXPECT_TRUE(HasSummary(log, int(pages), 0, 0));
-        // The summary reads the size of a PDF that was never written.
-        EXPECT_TRUE(log.contains("Output file       : " + pdf + " (-1 bytes)"))
+        EXPECT_TRUE(HasSummary(log, int(pages), 0, 0, "CANCELLED"));
+        // The summary names no PDF, as none was written.
+        EXPECT_TRUE(log.contains("Output file       : Not available."))
             << log.join('\n').toStdString();
         EXPECT_EQ(FilesLeft().size(), images.size() + 1) << "a temporary file is left";
     }

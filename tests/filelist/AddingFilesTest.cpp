@@ -246,13 +246,23 @@ TEST_F(AddingFilesTest, OnlyUnsupportedFilesAddNothing) {
         SCOPED_TRACE(clearBefore);
         messages.texts.clear();
         settings.ClearBeforeDrop = clearBefore;
-        const DropResult result = Drop({Path("notes.txt"), Path("missing.png")});
+        const DropResult result = Drop({Path("notes.txt")});
         EXPECT_EQ(result.added, 0);
         EXPECT_EQ(messages.texts, QStringList{"No files added, format not supported."});
         EXPECT_TRUE(ui.skippedShown.empty());
         EXPECT_EQ(list.count(), clearBefore ? 0 : 1);
         EXPECT_EQ(result.currentRow, clearBefore ? -1 : 0);
     }
+}
+
+// A path that is not there is not called unsupported.
+TEST_F(AddingFilesTest, MissingPathsAreNamedNotFound) {
+    const DropResult result = Drop({Path("notes.txt"), Path("missing.png")});
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(result.skipNotes, QStringList({"", "not found"}));
+    EXPECT_EQ(messages.texts,
+              QStringList{"No files added.\r\n\r\n" + Path("notes.txt") +
+                          ": format not supported\r\n" + Path("missing.png") + ": not found"});
 }
 
 TEST_F(AddingFilesTest, IdsFollowTheAddedCountAndSurviveTheSort) {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -111,6 +112,9 @@ TEST_F(DroppedFilesTest, NamesThatAreNotTextAreReportedAndPipesLeftOut) {
     FILE* file = fopen(latin1Name.constData(), "w");
     ASSERT_NE(file, nullptr);
     fclose(file);
+    // Qt's own listing cannot see the name, so the temporary folder cannot remove it.
+    const std::unique_ptr<const char, void (*)(const char*)> removeAtEnd(
+        latin1Name.constData(), [](const char* name) { std::remove(name); });
     ASSERT_EQ(mkfifo((folder + "/pipe.jpg").constData(), 0644), 0);
     Touch(root + "/odd/ok.jpg");
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -48,6 +49,9 @@ void PdfWriterTest::TearDown() {
     pdf_Reset();
     if (!HasFailure()) {
         fs::remove_all(folder);
+        // The process's folder goes too once no failed test's files are kept in it.
+        std::error_code notEmpty;
+        fs::remove(folder.parent_path(), notEmpty);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "filelist/NumberFormat.h"
 #include "platform/ProgramTitle.h"
 
+#include "ClippedWidgets.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -17,6 +19,7 @@ class AboutWindowTest : public QObject {
   private slots:
     void titleAndCaption();
     void arrangement();
+    void textsHaveTheirRoomInTheFontInUse();
     void closes_data();
     void closes();
     void freeMemoryLine();
@@ -59,6 +62,21 @@ void AboutWindowTest::arrangement() {
     QCOMPARE(window.freeMemory()->geometry(), QRect(0, 225, 300, 30));
     QCOMPARE(window.okButton()->text(), QStringLiteral("Great !"));
     QCOMPARE(window.okButton()->geometry(), QRect(100, 260, 100, 30));
+}
+
+// Run again with large fonts (see the test list): the window grows to its texts.
+void AboutWindowTest::textsHaveTheirRoomInTheFontInUse() {
+    QMainWindow mainWindow;
+    AboutWindow window(&mainWindow);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList clipped = testsupport::ClippedWidgets(window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    QVERIFY(window.width() >= 300 && window.height() >= 300);
+    // The button stays in the middle, below the memory line.
+    const QRect button = window.okButton()->geometry();
+    QVERIFY(std::abs(button.center().x() - window.rect().center().x()) <= 1);
+    QVERIFY(button.top() > window.freeMemory()->geometry().bottom());
 }
 
 void AboutWindowTest::closes_data() {

@@ -1,6 +1,7 @@
 #include "shell/HelpPages.h"
 
 #include "RecordedMessages.h"
+#include "Version.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -59,6 +60,7 @@ class HelpPagesTest : public QObject {
     void pagesAreWellFormed_data();
     void pagesAreWellFormed();
     void generalPageNamesEveryOption();
+    void builtHelpShowsTheVersion();
 
   private:
     QString m_sourceHelp;
@@ -259,6 +261,17 @@ void HelpPagesTest::generalPageNamesEveryOption() {
             text.contains(QStringLiteral("<td class=\"label\">") + label + QStringLiteral("</td>")),
             qPrintable(label));
     }
+}
+
+// The index beside the built program is the configured one, not the source page
+// the copy of the folder brings along.
+void HelpPagesTest::builtHelpShowsTheVersion() {
+    const QString index =
+        QFileInfo(QStringLiteral(DUZERE_PROGRAM)).dir().filePath(QStringLiteral("help/index.html"));
+    const QString text = ReadText(index);
+    QVERIFY2(!text.isEmpty(), qPrintable(index));
+    QVERIFY(!text.contains(QLatin1Char('@')));
+    QVERIFY(text.contains(QStringLiteral("duzere " DUZERE_VERSION " (")));
 }
 
 QTEST_MAIN(HelpPagesTest)

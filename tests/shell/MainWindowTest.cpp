@@ -15,6 +15,7 @@
 #include "shell/SingleInstance.h"
 #include "windowing/WindowPlacement.h"
 
+#include "ClippedWidgets.h"
 #include "E2eFixtures.h"
 #include "PdfTools.h"
 #include "PixelComparison.h"
@@ -37,6 +38,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -138,6 +140,7 @@ class MainWindowTest : public QObject {
     void statusBarFollowsTheSettings();
     void fileCountFieldShowsItsWholeText_data();
     void fileCountFieldShowsItsWholeText();
+    void textsHaveTheirRoomInTheFontInUse();
     void showThumbnailOpensTheWindowForTheCurrentRow();
     void deleteLeavesTheNextRowCurrent();
     void editKeysMoveUndoAndRedo();
@@ -157,6 +160,7 @@ class MainWindowTest : public QObject {
     void addFilesAndFolderGoThroughTheDropHandling();
     void pathsOnTheCommandLineAreAddedAndHandedToTheRunningInstance();
     void pathsWaitWhileTheWindowIsHeld();
+    void aMissingPathOnTheCommandLineIsNamedNotFound();
     void programArguments_data();
     void programArguments();
     void handOverRequestsArriveWholeOrNotAtAll();
@@ -283,7 +287,9 @@ void MainWindowTest::fileCountFieldShowsItsWholeText() {
     MainWindow window(m_settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(600, 400));
+    // Wider only where the font asks for it.
+    QCOMPARE(window.height(), 400);
+    QVERIFY(window.width() >= 600);
     AddItems(window.fileList(), count, bytes);
     window.UpdateStatusBar();
     QCoreApplication::processEvents();
@@ -311,6 +317,26 @@ void MainWindowTest::fileCountFieldShowsItsWholeText() {
         right = geometry.right();
     }
     QVERIFY(right < bar->width());
+}
+
+// Run again with large fonts (see the test list): at its first size the
+// window shows every field of the status bar whole, with many files listed.
+void MainWindowTest::textsHaveTheirRoomInTheFontInUse() {
+    m_settings.PaperFormat = 5;
+    m_settings.PaperOrientation = 2;
+    m_settings.PdfStartup = 4;
+    m_settings.EnlargeToFit = 1;
+    m_settings.KeepAspect = 1;
+    MainWindow window(m_settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.width() >= 600);
+    AddItems(window.fileList(), 1234, 2700000);
+    window.UpdateStatusBar();
+    QCoreApplication::processEvents();
+    QVERIFY(window.mainStatusBar()->width() >= window.mainStatusBar()->sizeHint().width());
+    const QStringList clipped = testsupport::ClippedWidgets(window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 void MainWindowTest::showThumbnailOpensTheWindowForTheCurrentRow() {
@@ -1125,6 +1151,20 @@ void MainWindowTest::pathsWaitWhileTheWindowIsHeld() {
     QTRY_COMPARE(window.fileList().count(), 2);
 }
 
+void MainWindowTest::aMissingPathOnTheCommandLineIsNamedNotFound() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString missing = m_temp->filePath("no such photo.jpg");
+    QString text;
+    ModalScript script({ReadMessageBox(text)});
+    int exitCode = -1;
+    std::unique_ptr<ProgramSession> session = StartProgram({missing}, runtime.path(), exitCode);
+    QVERIFY(session);
+    QTRY_COMPARE(script.stepsDone(), size_t(1));
+    QCOMPARE(text, "No files added.\n\n" + missing + ": not found");
+    QCOMPARE(session->window->fileList().count(), 0);
+}
+
 void MainWindowTest::programArguments_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("paths");
@@ -1226,6 +1266,32 @@ void MainWindowTest::helpThatCannotBeOpenedSaysSo() {
     QCOMPARE(text, "The help page cannot be found:\n\n" +
                        InstalledHelpPagePath(QCoreApplication::applicationDirPath(), {}));
     QVERIFY(text.endsWith("/share/duzere/help/index.html"));
+
+    // F1 in the options window says the same of its tab's page; the window
+    // closes after it, whether a message came or not.
+    QString optionsText;
+    ModalScript optionsScript({[](QWidget* modal) {
+                                   auto* panel = qobject_cast<SettingsPanel*>(modal);
+                                   if (panel == nullptr) {
+                                       return false;
+                                   }
+                                   panel->findChild<QTabWidget*>()->setCurrentIndex(0);
+                                   QMetaObject::invokeMethod(
+                                       panel,
+                                       [panel] {
+                                           QTest::keyClick(panel, Qt::Key_F1);
+                                           panel->reject();
+                                       },
+                                       Qt::QueuedConnection);
+                                   return true;
+                               },
+                               ReadMessageBox(optionsText)});
+    window.findChild<QAction*>("actionMoreOptions")->trigger();
+    QCOMPARE(optionsScript.stepsDone(), size_t(2));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(optionsText,
+             "The help page cannot be found:\n\n" +
+                 InstalledHelpPagePath(QCoreApplication::applicationDirPath(), "Tab1.html"));
 }
 
 void MainWindowTest::pdfExtensionRule_data() {

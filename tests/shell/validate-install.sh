@@ -18,11 +18,16 @@ fail() {
 
 desktop=$prefix/share/applications/duzere.desktop
 metainfo=$prefix/share/metainfo/io.github.duzere.duzere.metainfo.xml
-for file in "$desktop" "$metainfo" "$prefix/share/man/man1/duzere.1" \
+for file in "$desktop" "$metainfo" "$prefix/share/duzere/help/index.html" "$prefix/share/man/man1/duzere.1" \
             "$prefix/share/man/man1/duzere-cli.1" "$prefix/share/doc/duzere/LICENSE"; do
   [ -f "$file" ] || fail "not installed: ${file#"$prefix"/}"
 done
 [ "$failed" -eq 0 ] || exit 1
+
+# The installed help carries the version, not its placeholder.
+help_index=$prefix/share/duzere/help/index.html
+grep -q '@PROJECT_VERSION@' "$help_index" && fail "the installed help shows @PROJECT_VERSION@"
+grep -q 'duzere [0-9][0-9.]* (' "$help_index" || fail "the installed help does not show the version"
 
 # "Open with" from a file manager needs the file arguments and the types.
 grep -qx 'Exec=duzere %F' "$desktop" || fail "the desktop entry does not take files (%F)"

@@ -23,7 +23,7 @@ QStringList ItemLines(const QStringList& logLines) {
 }
 
 testing::AssertionResult HasSummary(const QStringList& logLines, int processed, int skipped,
-                                    int missing) {
+                                    int missing, const QString& verdict) {
     const auto hasLine = [&](const QString& start) {
         return std::any_of(logLines.begin(), logLines.end(),
                            [&](const QString& line) { return line.startsWith(start); });
@@ -40,11 +40,13 @@ testing::AssertionResult HasSummary(const QStringList& logLines, int processed, 
                    << logLines.join('\n').toStdString();
         }
     }
-    const QString verdict = skipped + missing > 0 ? QStringLiteral("!!! COMPLETED WITH ERRORS !!!")
-                                                  : QStringLiteral("NO ERRORS");
-    if (logLines.isEmpty() || logLines.back() != verdict) {
+    const QString expectedVerdict = !verdict.isEmpty() ? verdict
+                                    : skipped + missing > 0
+                                        ? QStringLiteral("!!! COMPLETED WITH ERRORS !!!")
+                                        : QStringLiteral("NO ERRORS");
+    if (logLines.isEmpty() || logLines.back() != expectedVerdict) {
         return testing::AssertionFailure()
-               << "the log does not end with " << verdict.toStdString() << ":\n"
+               << "the log does not end with " << expectedVerdict.toStdString() << ":\n"
                << logLines.join('\n').toStdString();
     }
     return testing::AssertionSuccess();

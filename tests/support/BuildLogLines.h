@@ -14,8 +14,9 @@ namespace testsupport {
 QStringList LogLines(const QString& logPath);
 // The log's lines of the items: pages, skipped and missing files.
 QStringList ItemLines(const QStringList& logLines);
-// Checks the counters and the verdict at the end of a log's summary.
+// Checks the counters and the verdict at the end of a log's summary: the one
+// given, else that of a build that saved its PDF.
 testing::AssertionResult HasSummary(const QStringList& logLines, int processed, int skipped,
-                                    int missing);
+                                    int missing, const QString& verdict = {});
 
 } // namespace testsupport

@@ -8,12 +8,38 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The list of the skipped files, asking for the room its names and reasons
+// take, as far as the screen allows.
+class SkippedFilesList : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+    QSize sizeHint() const override {
+        const int width =
+            header()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        const int rowsShown = std::clamp(topLevelItemCount(), 3, 12);
+        const int height =
+            header()->sizeHint().height() + rowsShown * sizeHintForRow(0) + 2 * frameWidth();
+        const QSize most =
+            screen() ? screen()->availableGeometry().size() * 2 / 3 : QSize(800, 600);
+        return QSize(width, height).boundedTo(most);
+    }
+};
+
+} // namespace
 
 SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow,
                                        const QStringList& notes)
@@ -26,7 +52,7 @@ SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWi
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     auto* text = new QLabel(QStringLiteral("Some files (") + QString::number(paths.size()) +
-                                QStringLiteral(") were skipped, format not supported."),
+                                QStringLiteral(") were skipped:"),
                             this);
     text->setObjectName(QStringLiteral("skippedFilesText"));
     auto* okButton = new QPushButton(QStringLiteral(" OK "), this);
@@ -36,6 +62,26 @@ SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWi
     exportButton->setObjectName(QStringLiteral("skippedExportButton"));
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(exportButton, &QPushButton::clicked, this, &SkippedFilesWindow::exportList);
+
+    // Each file with its reason; the format is the reason where no note says otherwise.
+    auto* list = new SkippedFilesList(this);
+    list->setObjectName(QStringLiteral("skippedFilesList"));
+    list->setColumnCount(2);
+    list->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Reason")});
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->header()->setStretchLastSection(true);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString note = i < notes.size() ? notes[i] : QString();
+        rows.append(new QTreeWidgetItem(
+            {paths[i], note.isEmpty() ? QStringLiteral("format not supported") : note}));
+    }
+    list->addTopLevelItems(rows);
+    list->resizeColumnToContents(0);
+    list->resizeColumnToContents(1);
 
     auto* message = new QHBoxLayout;
     message->addWidget(icon);
@@ -47,21 +93,7 @@ SkippedFilesWindow::SkippedFilesWindow(const QStringList& paths, QWidget* mainWi
     buttons->addWidget(exportButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(message);
-    QStringList reasons;
-    for (qsizetype i = 0; i < paths.size() && i < notes.size(); ++i) {
-        if (!notes[i].isEmpty()) {
-            reasons.append(paths[i] + QStringLiteral(": ") + notes[i]);
-        }
-    }
-    if (!reasons.isEmpty()) {
-        auto* list = new QPlainTextEdit(reasons.join(QLatin1Char('\n')), this);
-        list->setObjectName(QStringLiteral("skippedReasons"));
-        list->setReadOnly(true);
-        list->setLineWrapMode(QPlainTextEdit::NoWrap);
-        layout->addWidget(list, 1);
-    } else {
-        layout->addStretch(1);
-    }
+    layout->addWidget(list, 1);
     layout->addLayout(buttons);
     setMinimumSize(330, 100);
     CenterWindow(this, mainWindow);

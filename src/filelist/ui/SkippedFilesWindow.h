@@ -3,14 +3,14 @@
 #include <QDialog>
 #include <QStringList>
 
-// Tells how many files of a drop were skipped and can save their paths to a
-// text file, one path a line.
+// Lists the files of a drop that were skipped, each with its reason, and can
+// save their paths to a text file, one path a line.
 class SkippedFilesWindow : public QDialog {
     Q_OBJECT
 
   public:
     // notes[i], where not empty, says why paths[i] was skipped when its format
-    // was not the reason; such files are listed with their reasons.
+    // was not the reason; the others are listed as not supported.
     SkippedFilesWindow(const QStringList& paths, QWidget* mainWindow,
                        const QStringList& notes = {});
 

@@ -31,7 +31,7 @@ constexpr GeneralOption kGeneralOptions[] = {
      &Settings::ShowSizeCondensed, false},
     {"showOptionsCheck", " Always offer the PDF options window before saving",
      &Settings::ShowOptions, false},
-    {"openDirCheck", " Open the destination directory in Explorer after creation",
+    {"openDirCheck", " Open the destination directory in the file manager after creation",
      &Settings::OpenDir, false},
     {"openPdfCheck", " Open the created PDF with the default viewer", &Settings::OpenPdf, false},
     {"rememberLastDirectoryCheck", " Remember the directory used to save the last PDF",

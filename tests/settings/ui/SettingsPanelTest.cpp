@@ -367,7 +367,7 @@ void SettingsPanelTest::windowContents() {
         {"bookmarksCheck", " Add a bookmark for every page, named after its file"},
         {"showSizeCondensedCheck", " Display the size of the files in condensed format"},
         {"showOptionsCheck", " Always offer the PDF options window before saving"},
-        {"openDirCheck", " Open the destination directory in Explorer after creation"},
+        {"openDirCheck", " Open the destination directory in the file manager after creation"},
         {"openPdfCheck", " Open the created PDF with the default viewer"},
         {"rememberLastDirectoryCheck", " Remember the directory used to save the last PDF"},
         {"saveSameDirAsFilesCheck", " Save the PDF to the same directory of the image files"},
