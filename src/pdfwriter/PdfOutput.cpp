@@ -84,8 +84,13 @@ std::string ResourcesText(const PdfDocument& doc) {
             text += "/F" + Str(doc.fontIndex) + " " + Reference(doc.fontNumber) + "\n";
         }
         if (words) {
-            text += "/" + std::string(kWordFontResource) + " " +
-                    Reference(doc.wordFont->fontNumber) + "\n";
+            // Appended piece by piece, as GCC 12 at -O3 warns of a literal
+            // put before a temporary string.
+            text += '/';
+            text += kWordFontResource;
+            text += ' ';
+            text += Reference(doc.wordFont->fontNumber);
+            text += '\n';
         }
         text += ">>\n";
     }

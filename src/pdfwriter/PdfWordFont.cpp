@@ -202,8 +202,13 @@ std::string ToUnicodeMap(const std::u32string& codePoints) {
         const size_t count = std::min(kCodesPerBlock, codePoints.size() - first);
         map += std::to_string(count) + " beginbfchar\n";
         for (size_t i = first; i < first + count; ++i) {
-            map +=
-                "<" + Hex4(static_cast<uint32_t>(i + 1)) + "> <" + Utf16Hex(codePoints[i]) + ">\n";
+            // Appended piece by piece, as GCC 12 at -O3 warns of a literal put
+            // before a temporary string.
+            map += '<';
+            map += Hex4(static_cast<uint32_t>(i + 1));
+            map += "> <";
+            map += Utf16Hex(codePoints[i]);
+            map += ">\n";
         }
         map += "endbfchar\n";
     }

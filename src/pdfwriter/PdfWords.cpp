@@ -85,9 +85,17 @@ std::string DrawnCodes(const std::string& hex, size_t count, float x, float base
                        float width) {
     const float natural = static_cast<float>(count) * kGlyphWidth * size;
     const float scaling = 100.0f * width / natural;
-    return "/" + std::string(kWordFontResource) + " " + ipf_TwoDecimals(size) + " Tf " +
-           ipf_TwoDecimals(scaling) + " Tz 1 0 0 1 " + ipf_TwoDecimals(x) + " " +
-           ipf_TwoDecimals(baseline) + " Tm <" + hex + "> Tj\n";
+    // Appended piece by piece: GCC 12 at -O3 takes a literal put before a
+    // temporary string for an overlapping copy (-Wrestrict).
+    std::string drawn = "/";
+    for (const std::string& piece :
+         {std::string(kWordFontResource), std::string(" "), ipf_TwoDecimals(size),
+          std::string(" Tf "), ipf_TwoDecimals(scaling), std::string(" Tz 1 0 0 1 "),
+          ipf_TwoDecimals(x), std::string(" "), ipf_TwoDecimals(baseline), std::string(" Tm <"),
+          hex, std::string("> Tj\n")}) {
+        drawn += piece;
+    }
+    return drawn;
 }
 
 std::string LayerOperators(PdfDocument& doc, const std::vector<PdfWord>& words) {
