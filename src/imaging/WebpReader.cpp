@@ -92,18 +92,24 @@ int DecodeFirstFrame(const QByteArray& bytes, int width, int height, QImage& ima
     return IMAGING_OK;
 }
 
+// The features of the image on device, read from its first bytes without
+// moving it; false for a file cut short or not a WebP of a size.
+bool ReadFeatures(QIODevice& device, WebPBitstreamFeatures& features) {
+    const QByteArray start = device.peek(kFeatureBytes);
+    if (IsCutShort(start, device.size() - device.pos())) {
+        return false;
+    }
+    return WebPGetFeatures(reinterpret_cast<const uint8_t*>(start.constData()),
+                           size_t(start.size()), &features) == VP8_STATUS_OK &&
+           features.width > 0 && features.height > 0;
+}
+
 } // namespace
 
 int ReadWebpHeader(QIODevice& device, ImageHeader& header) {
     CountHeaderRead();
-    const QByteArray start = device.peek(kFeatureBytes);
-    if (IsCutShort(start, device.size() - device.pos())) {
-        return IMAGING_UNKNOWN_FORMAT;
-    }
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(start.constData()), size_t(start.size()),
-                        &features) != VP8_STATUS_OK ||
-        features.width <= 0 || features.height <= 0) {
+    if (!ReadFeatures(device, features)) {
         return IMAGING_UNKNOWN_FORMAT;
     }
     // An image beyond the pixel limit is still read: its size is what the
@@ -116,14 +122,8 @@ int ReadWebpHeader(QIODevice& device, ImageHeader& header) {
 
 int DecodeWebp(QIODevice& device, QImage& image) {
     image = QImage();
-    const QByteArray start = device.peek(kFeatureBytes);
-    if (IsCutShort(start, device.size() - device.pos())) {
-        return IMAGING_UNKNOWN_FORMAT;
-    }
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(start.constData()), size_t(start.size()),
-                        &features) != VP8_STATUS_OK ||
-        features.width <= 0 || features.height <= 0) {
+    if (!ReadFeatures(device, features)) {
         return IMAGING_UNKNOWN_FORMAT;
     }
     const int width = features.width;

@@ -58,22 +58,6 @@ QByteArray PixelStream(const QByteArray& png) {
     return stream;
 }
 
-// Page `page` drawn by poppler at four device pixels per image pixel, sampled
-// at the centre of each block: at one to one its smoothing blurs the pixels.
-QImage RenderPageSampled(const QString& pdf, int page) {
-    const Pixels rendered = testsupport::RenderPage(pdf.toStdString(), page, {288, false});
-    QImage sampled(rendered.width / 4, rendered.height / 4, QImage::Format_RGB888);
-    for (int y = 0; y < sampled.height(); ++y) {
-        for (int x = 0; x < sampled.width(); ++x) {
-            const size_t at = (size_t(4 * y + 2) * size_t(rendered.width) + size_t(4 * x + 2)) * 3;
-            sampled.setPixel(
-                x, y,
-                qRgb(rendered.samples[at], rendered.samples[at + 1], rendered.samples[at + 2]));
-        }
-    }
-    return sampled;
-}
-
 class ParallelBuildTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -1,4 +1,5 @@
 #include "filelist/FileList.h"
+#include "ListRows.h"
 #include "filelist/FileListCommands.h"
 
 #include <QAbstractItemModelTester>
@@ -21,24 +22,6 @@ void Fill(FileList& list, const QString& names) {
     for (int i = 0; i < names.size(); ++i) {
         list.AddItemToList(MakeItem(i, QStringLiteral("/pics/") + names[i]));
     }
-}
-
-QString Names(const FileList& list) {
-    QString result;
-    for (const FileItem& item : list.items()) {
-        result += item.name;
-    }
-    return result;
-}
-
-QString CheckedNames(const FileList& list) {
-    QString result;
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.isChecked(row)) {
-            result += list.at(row).name;
-        }
-    }
-    return result;
 }
 
 void CheckNames(FileList& list, const QString& names) {

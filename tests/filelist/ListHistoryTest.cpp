@@ -1,4 +1,5 @@
 #include "filelist/ListHistory.h"
+#include "ListRows.h"
 
 #include "filelist/FileList.h"
 #include "filelist/FileListCommands.h"
@@ -23,24 +24,6 @@ int Add(FileList& list, const QString& names, int currentRow) {
     }
     list.addToAddedCount(names.size());
     return change.commit(QStringLiteral("Add ") + FilesText(names.size()), 0);
-}
-
-QString Names(const FileList& list) {
-    QString result;
-    for (const FileItem& item : list.items()) {
-        result += item.name;
-    }
-    return result;
-}
-
-QString CheckedNames(const FileList& list) {
-    QString result;
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.isChecked(row)) {
-            result += list.at(row).name;
-        }
-    }
-    return result;
 }
 
 // A tick of the row's box, as the view makes it.

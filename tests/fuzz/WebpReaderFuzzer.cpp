@@ -1,57 +1,12 @@
 // Feeds arbitrary bytes to the WebP reader: the header, the pixels of the
-// image or of an animation's first frame, and its colour profile. Besides "no
-// crash": every status is 0, 3 or 13; pixels decode only for a header that was
-// read and at its size; and each read leaves its device where it was.
+// image or of an animation's first frame, and its colour profile, held to the
+// rules every decoder's reader keeps (DecoderFuzzCheck.h).
 
-#include "imaging/ImagingStatus.h"
+#include "DecoderFuzzCheck.h"
 #include "imaging/WebpReader.h"
 
-#include <QBuffer>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "webp_reader_fuzzer: %s\n", what);
-    std::abort();
-}
-
-bool KnownStatus(int status) {
-    return status == imaging::IMAGING_OK || status == imaging::IMAGING_OUT_OF_MEMORY ||
-           status == imaging::IMAGING_UNKNOWN_FORMAT;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
-
-    imaging::ImageHeader header;
-    const int headerStatus = imaging::ReadWebpHeader(device, header);
-    if (!KnownStatus(headerStatus) || device.pos() != 0) {
-        Fail("the header read gave another status or moved its device");
-    }
-    QImage image;
-    const int decodeStatus = imaging::DecodeWebp(device, image);
-    if (!KnownStatus(decodeStatus) || device.pos() != 0) {
-        Fail("the decode gave another status or moved its device");
-    }
-    if (decodeStatus == imaging::IMAGING_OK &&
-        (headerStatus != imaging::IMAGING_OK || image.width() != header.width ||
-         image.height() != header.height)) {
-        Fail("pixels decoded that the header does not describe");
-    }
-    if (decodeStatus == imaging::IMAGING_OK &&
-        image.hasAlphaChannel() != (header.pixelFormat == imaging::PixelFormat::Argb32)) {
-        Fail("the alpha of the pixels is not the header's");
-    }
-    imaging::ReadWebpColourProfile(device);
-    if (device.pos() != 0) {
-        Fail("the profile read moved its device");
-    }
-    return 0;
+    return fuzzcheck::CheckDecoder(
+        "webp_reader_fuzzer",
+        {imaging::ReadWebpHeader, imaging::DecodeWebp, imaging::ReadWebpColourProfile}, data, size);
 }

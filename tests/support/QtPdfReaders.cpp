@@ -36,6 +36,20 @@ QImage RenderPageUnsmoothed(const QString& pdf, int page) {
     return ToQImage(RenderPageUnsmoothed(pdf.toStdString(), page));
 }
 
+QImage RenderPageSampled(const QString& pdf, int page) {
+    const Pixels rendered = RenderPage(pdf.toStdString(), page, {288, false});
+    QImage sampled(rendered.width / 4, rendered.height / 4, QImage::Format_RGB888);
+    for (int y = 0; y < sampled.height(); ++y) {
+        for (int x = 0; x < sampled.width(); ++x) {
+            const size_t at = (size_t(4 * y + 2) * size_t(rendered.width) + size_t(4 * x + 2)) * 3;
+            sampled.setPixel(
+                x, y,
+                qRgb(rendered.samples[at], rendered.samples[at + 1], rendered.samples[at + 2]));
+        }
+    }
+    return sampled;
+}
+
 QByteArray DecodedStream(const QString& pdf, int objectNumber) {
     const ToolRun run = RunPdfTool(PdfTool::Qpdf, {"--show-object=" + std::to_string(objectNumber),
                                                    "--filtered-stream-data", pdf.toStdString()});

@@ -25,6 +25,10 @@ std::vector<QSizeF> PageSizes(const QString& pdf);
 QImage RenderPage(const QString& pdf, int page);
 // The same through mutool, which draws stored pixels exactly (see PdfReaders.h).
 QImage RenderPageUnsmoothed(const QString& pdf, int page);
+// Page `page` drawn by pdftoppm at four device pixels per image pixel and
+// sampled at the centre of each block: at one to one its smoothing blurs the
+// pixels, so this gives them as they are stored.
+QImage RenderPageSampled(const QString& pdf, int page);
 // An object's stream with its filters undone, by qpdf.
 QByteArray DecodedStream(const QString& pdf, int objectNumber);
 // The document's outline as qpdf --json gives it: one object per top entry,
